@@ -1,15 +1,22 @@
 // Baselines of the database layer: creating an account set, 10,000 bound inserts in one transaction, and the raw
 // insert rate of bill lines that the posting benchmarks are compared against: 1,000,000 store_bill_list rows in one
 // transaction through one prepared statement, on SQLite and (when VEX_TEST_PG names a server) on PostgreSQL, there
-// also with 100 rows per statement. VEX_BENCH_ROWS changes the number of rows (a quick run).
+// also with 100 rows per statement. VEX_BENCH_ROWS changes the number of rows (a quick run). And statements outside
+// a Write, as a window's reads run them: a goods row read by its key through db::scalar, and through a text the
+// connection has not run before (a new text each time, without and with a ';'); and the bill number draw
+// (common/routines.h); each prints what one costs and what it sends (SQLite: statements; PostgreSQL: round trips).
 #include "database/schema/schema.h"
 #include "platform/db/decimal.h"
 #include "bench/engine_set.h"
 #include "tests/support/support.h"
 #include "bench/bench_wall.h"
+#include "bench/statement_count.h"
+#include "common/routines.h"
 #include "platform/db/write.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMap>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <optional>
@@ -134,6 +141,69 @@ BENCHMARK(BM_RawLinesPostgresExecPerRow)->Iterations(1)->Unit(benchmark::kSecond
 void BM_RawLinesPostgres100PerStatement(benchmark::State &state) { rawInsert(state, true, 100); }
 BENCHMARK(BM_RawLinesPostgres100PerStatement)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Reads outside a Write and the number draw: microseconds per statement, and what each sends (counted on a few
+// more after the timed ones).
+QMap<QString, double> outsideMicros, outsideSends;
+
+enum class Outside { KeptRead, NewText, NewTextWithSemicolon, NumberDraw };
+
+void outsideAWrite(benchmark::State &state, Outside kind, const QString &name)
+{
+    const int runs = 2000, counted = 20;
+    vextest::AccountSet set;
+    const QSqlDatabase c = set.db();
+    db::Write(c).run([&] {
+        db::exec(c, "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, avg_price, "
+                    "current_num) VALUES ('G0003', 'goods', 'pc', '0', 10, 10, 0)");
+    });
+    int fresh = 0;
+    const auto once = [&] {
+        switch (kind) {
+        case Outside::KeptRead:
+            benchmark::DoNotOptimize(db::scalar(c, "SELECT material_name FROM material_list WHERE material_id = ?",
+                                                {QStringLiteral("G0003")}));
+            break;
+        case Outside::NewText:
+        case Outside::NewTextWithSemicolon:
+            // A comment makes each text one the connection has not run.
+            benchmark::DoNotOptimize(db::scalar(
+                c,
+                QStringLiteral("SELECT material_name FROM material_list WHERE material_id = ? /* %1 */%2")
+                    .arg(++fresh)
+                    .arg(kind == Outside::NewText ? QString() : QStringLiteral(";")),
+                {QStringLiteral("G0003")}));
+            break;
+        case Outside::NumberDraw:
+            benchmark::DoNotOptimize(ReserveBillNumber(c, QStringLiteral("store_bill")));
+            break;
+        }
+    };
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < runs; ++i)
+            once();
+        outsideMicros[name] = double(t.nsecsElapsed()) / 1e3 / runs;
+    }
+    vexbench::StatementCount sent(c);
+    for (int i = 0; i < counted; ++i)
+        once();
+    outsideSends[name] = double(sent.count()) / counted;
+    state.SetItemsProcessed(state.iterations() * runs);
+}
+
+void BM_KeptReadOutsideAWrite(benchmark::State &state) { outsideAWrite(state, Outside::KeptRead, "kept read"); }
+BENCHMARK(BM_KeptReadOutsideAWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_NewTextOutsideAWrite(benchmark::State &state) { outsideAWrite(state, Outside::NewText, "new text"); }
+BENCHMARK(BM_NewTextOutsideAWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_NewTextWithSemicolonOutsideAWrite(benchmark::State &state)
+{
+    outsideAWrite(state, Outside::NewTextWithSemicolon, "new text with ';'");
+}
+BENCHMARK(BM_NewTextWithSemicolonOutsideAWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_NumberDraw(benchmark::State &state) { outsideAWrite(state, Outside::NumberDraw, "number draw"); }
+BENCHMARK(BM_NumberDraw)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -141,6 +211,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    for (auto i = outsideMicros.constBegin(); i != outsideMicros.constEnd(); ++i)
+        std::printf("outside a Write, %s: %.1f us each; %s each: %.1f\n", qPrintable(i.key()), i.value(),
+                    vextest::onPostgres() ? "round trips" : "statements", outsideSends.value(i.key()));
     benchmark::Shutdown();
     return vexbench::wallVerdict();
 }

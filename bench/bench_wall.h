@@ -1,6 +1,6 @@
-// Every benchmark writes through db::Write, as the programs do: a write around it is recorded by the write wall
-// (which in a release build lets it run and logs every statement, so the figures would measure the log). A program
-// ends with the wall's verdict: the writes it recorded are named and the program fails.
+// Every benchmark writes through db::Write, as the programs do: a write around it is refused and recorded by the
+// write wall (platform/db/write_wall.h), so the figures would not be those of the programs. A program ends with the
+// wall's verdict: the writes it recorded are named and the program fails.
 #pragma once
 #include "platform/db/write_wall.h"
 

@@ -287,7 +287,9 @@ void close(const QString &connectionName)
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
         if (db.isOpen()) {
             if (engineOf(db) == Engine::SQLite) {
-                // Refreshes the planner's statistics of tables whose size changed much since they were gathered.
+                // Refreshes the planner's statistics of tables whose size changed much since they were gathered
+                // (the layer's own writes of SQLite's statistics table).
+                const OwnStatements own;
                 QSqlQuery q(db);
                 q.exec(QStringLiteral("PRAGMA optimize"));
             }

@@ -114,6 +114,8 @@ struct ConnState {
         QSqlError failure;
     };
     std::optional<SentCommit> sentCommit;
+    // The read snapshots (db::ReadSnapshot) the layer has open on the connection outside its transactions.
+    int snapshots = 0;
 };
 
 // The number of connections whose sent COMMIT's answer waits in sentCommit: a statement looks for its connection's
@@ -132,8 +134,9 @@ std::map<QString, ConnState> &states();
 extern QAtomicInt heldCount;
 
 // The statements of the layer's own that travel held (pg_pipeline.cpp) and that transactions send.
-extern const QString kBegin;
+extern const QString kBegin;      // the BEGIN of a transaction outside a Write: READ ONLY
 extern const QString kBeginWrite; // the BEGIN of a Write's transaction, or one under an exemption
+extern const QString kBeginSettings; // how the settings a transaction begins with start
 extern const QString kCallSavepoint;
 extern const QString kCallRelease;
 extern const QString kCallRollback;
@@ -212,7 +215,7 @@ QList<QList<QVariantList>> runOneByOne(const QSqlDatabase &db, const QList<State
 // The statements in one pipeline; nullopt, with nothing sent, when the connection cannot take one now.
 std::optional<pg::PipeOutcome> pipe(const QSqlDatabase &db, const QList<Statement> &all);
 
-// ---- The wall (write_wall.cpp) ----
+// ---- The statement door and the wall (write_wall.cpp) ----
 // Marks a Write open on the connection, for its thread, while it lives (Write::run).
 class OpenWrite {
 public:
@@ -225,28 +228,119 @@ public:
 bool writesPass(const QSqlDatabase &db);
 // Whether an exemption is open on the connection for this thread: a session opened for it allows writes.
 bool exemptionOpenOn(const QSqlDatabase &db);
-// Before a statement runs: outside a Write on PostgreSQL, a session whose default for new transactions was set to
-// allow writes is set back to read-only (a transaction begun so meanwhile is refused). It costs a look at the
-// thread's open writes, and on PostgreSQL at a setting the server reported.
-void guardWrite(const QSqlDatabase &db, const QString &sql);
-void guardWrites(const QSqlDatabase &db, const QList<Statement> &statements);
-// The text to hand to the engine, judged by the engine's own parse: on PostgreSQL the server parses it once as one
-// statement; on SQLite the text up to its first statement's end, where only blanks and comments follow. A text of
-// several statements is refused, and nothing of it runs.
-QString oneStatement(const QSqlDatabase &db, const QString &sql);
-// SQLite: refuses a prepared statement that would change the file, outside a Write.
-void guardStatementHandle(const QSqlDatabase &db, sqlite3_stmt *stmt, const QString &sql);
-// A driver failure that is the engine refusing a write outside a Write (PostgreSQL's read-only transaction, SQLite's
-// authorizer denying a change of the tables): recorded and thrown as the wall's refusal.
+
+// Who sends statements through the door: a caller of the layer (every entry: exec, scalar, Query, runTogether,
+// runGuarded, holdWrite, the grid's reads, procedures), or the layer itself for the transactions it opens and ends
+// and the session settings it keeps (BEGIN, COMMIT, ROLLBACK, savepoints, the read-only default set back).
+enum class Sender { Caller, Layer };
+
+// The judgement of a text the door hands to a passage's prepare, as at the door (write_wall.h), then the engine's own
+// parse of it: on PostgreSQL the server parses a text
+// holding a ';' once as one statement (a text without one is one statement); on SQLite the text up to its first
+// statement's end, where only blanks and comments follow. A text of several statements is refused, and nothing of it
+// runs. The layer's own texts pass as they are.
+class TextJudge {
+public:
+    TextJudge(const QSqlDatabase &db, Sender sender) : db_(db), sender_(sender) {}
+    QString operator()(const QString &sql) const;
+private:
+    const QSqlDatabase &db_;
+    Sender sender_;
+};
+
+// One entry's way of preparing and running its statements, which the door drives: it judges, has the passage
+// prepare, judges what was prepared, has it run, and judges what ran.
+class Passage {
+public:
+    virtual ~Passage() = default;
+    // The statements' texts, in order (one for most entries; a round trip's several).
+    virtual qsizetype count() const { return 1; }
+    virtual const QString &text(qsizetype i) const = 0;
+    // Whether what is held on the connection goes to the server before the statements (those that do not take it
+    // along themselves, in their own round trip).
+    virtual bool sendsHeldFirst() const { return true; }
+    // Whether a connection whose server went away is opened again before the statements (a statement prepared on the
+    // old session fails instead, as the loss it is).
+    virtual bool reconnectsFirst() const { return true; }
+    // Prepares the statements, each text prepared anew as `judge` hands it; a failure is raised.
+    virtual void prepare(const TextJudge &judge) = 0;
+    // SQLite: statement i as prepared, for the door to judge before it runs (null: nothing of SQLite's to judge).
+    virtual sqlite3_stmt *statement(qsizetype) const { return nullptr; }
+    // Runs them; a failure is raised.
+    virtual void run() = 0;
+    // PostgreSQL, after the run: what statement i was, as the server answered it (its command tag; whether the
+    // answer was a command's, with no rows), when known.
+    virtual bool answer(qsizetype, QByteArray *tag, bool *command) const
+    {
+        Q_UNUSED(tag);
+        Q_UNUSED(command);
+        return false;
+    }
+};
+
+// The one door of every statement: judges the connection's record against its real state and the statements'
+// texts, has the passage prepare them, judges what was prepared (SQLite), has them run and judges what ran
+// (PostgreSQL). A statement refused never runs; it is recorded, logged and thrown with the statement named.
+void door(const QSqlDatabase &db, Passage &p, Sender sender = Sender::Caller);
+// PostgreSQL: what a statement run on a Qt query was, as the server answered it (its command tag; whether the answer
+// was a command's, with no rows); false when not known.
+bool answerOf(const QSqlQuery &q, QByteArray *tag, bool *command);
+// Runs one statement of the layer's own through the door on a Qt query; false (with the failure in *failure) when it
+// fails, raised instead when failure is null.
+// first (when given): the first row's first value.
+bool runOwn(const QSqlDatabase &db, const QString &sql, QSqlError *failure = nullptr, QVariant *first = nullptr);
+// Whether a held statement is one of the layer's own (a transaction's BEGIN and settings, a call's savepoint).
+bool ownStatement(const QString &sql);
+// Marks, while it lives, a statement the door prepares (the kept statement a db::Query takes as it is made included):
+// SQLite's authorizer leaves what it does to the door's judgement as it runs.
+class AtTheDoor {
+public:
+    explicit AtTheDoor(bool own = false);
+    ~AtTheDoor();
+    AtTheDoor(const AtTheDoor &) = delete;
+    AtTheDoor &operator=(const AtTheDoor &) = delete;
+private:
+    bool own_;
+};
+// A passage of lambdas: the text, how it is prepared, SQLite's statement, how it runs, and what the server answered.
+template <class Prepare, class Stmt, class Run, class Answer>
+class Steps final : public Passage {
+public:
+    Steps(const QString &sql, Prepare prepare, Stmt stmt, Run run, Answer answer, bool reconnectsFirst = true)
+        : sql_(sql), prepare_(prepare), stmt_(stmt), run_(run), answer_(answer), reconnectsFirst_(reconnectsFirst)
+    {
+    }
+    const QString &text(qsizetype) const override { return sql_; }
+    bool reconnectsFirst() const override { return reconnectsFirst_; }
+    void prepare(const TextJudge &judge) override { prepare_(judge); }
+    sqlite3_stmt *statement(qsizetype) const override { return stmt_(); }
+    void run() override { run_(); }
+    bool answer(qsizetype, QByteArray *tag, bool *command) const override { return answer_(tag, command); }
+private:
+    const QString &sql_;
+    Prepare prepare_;
+    Stmt stmt_;
+    Run run_;
+    Answer answer_;
+    bool reconnectsFirst_;
+};
+// While it lives, statements of the thread are the layer's own to SQLite's authorizer (the file's identity tag set
+// up in a transaction of its own, the statistics refreshed at close).
+class OwnStatements {
+public:
+    OwnStatements();
+    ~OwnStatements();
+    OwnStatements(const OwnStatements &) = delete;
+    OwnStatements &operator=(const OwnStatements &) = delete;
+};
+
+// A driver failure that is the engine refusing a statement at the wall (PostgreSQL's read-only transaction, SQLite's
+// authorizer): recorded and thrown as the wall's refusal.
 void throwIfWallRefusal(const QSqlDatabase &db, const QSqlError &error, const QString &what);
-// SQLite: a statement about to be prepared starts with no denial of the authorizer below on record.
-void forgetTableDenial();
-// SQLite: installs the authorizer that denies changes of the tables outside the exemptions that build them.
+// SQLite: installs the authorizer that denies, at their parse, changes of the tables outside the exemptions that
+// build them, transactions the layer does not begin or end, and data changes outside a Write or an exemption in
+// statements prepared outside the door (Qt's own QSqlQuery); and turns on defensive mode.
 void installTableWall(const QSqlDatabase &db);
-// PostgreSQL: a statement that ran and changed the tables themselves (its command tag says so) outside the
-// exemptions that build them is refused; inside a Write its transaction then rolls back.
-void checkCommandTag(const QSqlDatabase &db, const char *tag, const QString &sql);
-void checkCommandTag(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql);
 // The same for a procedure call, whatever its body does.
 void guardCall(const QSqlDatabase &db, const QString &procedure);
 

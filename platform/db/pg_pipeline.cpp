@@ -53,14 +53,22 @@ QList<Statement> takeHeld(const QSqlDatabase &db)
     heldCount.fetchAndSubRelaxed(int(it->second.held.size()));
     QList<Statement> held = std::exchange(it->second.held, {});
     l.unlock();
-    // A transaction's BEGIN held for its first statement allows writes when a Write or an exemption is open on the
-    // connection as it goes to the server (an exemption may open after the transaction's begin).
+    // A transaction's BEGIN held for its first statement says READ ONLY itself, and allows writes when a Write or an
+    // exemption is open on the connection as it goes to the server (an exemption may open after the transaction's
+    // begin).
     if (held.first().sql == kBegin && writesPass(db))
         held.first().sql = kBeginWrite;
     return held;
 }
 
-const QString kBegin = QStringLiteral("BEGIN");
+bool ownStatement(const QString &sql)
+{
+    return sql == kBegin || sql == kBeginWrite || sql == kCallSavepoint || sql == kCallRelease || sql == kCallRollback
+           || sql.startsWith(kBeginSettings);
+}
+
+const QString kBegin = QStringLiteral("BEGIN READ ONLY");
+const QString kBeginSettings = QStringLiteral("SELECT current_setting('vex.tx', true), set_config('vex.tx', 'open', true), ");
 const QString kBeginWrite = QStringLiteral("BEGIN READ WRITE");
 const QString kCallSavepoint = QStringLiteral("SAVEPOINT proc_call");
 const QString kCallRelease = QStringLiteral("RELEASE SAVEPOINT proc_call");
@@ -126,6 +134,11 @@ QList<QList<QVariantList>> runOneByOne(const QSqlDatabase &db, const QList<State
         return rows;
     };
     for (const Statement &s : statements) {
+        if (s.params.isEmpty() && ownStatement(s.sql)) {
+            runOwn(db, s.sql); // a held BEGIN, its settings or a call's savepoint
+            out << QList<QVariantList>();
+            continue;
+        }
         if (s.params.isEmpty()) {
             Result r = exec(db, s.sql);
             out << rowsOf(r);
@@ -199,18 +212,56 @@ std::optional<pg::PipeOutcome> pipe(const QSqlDatabase &db, const QList<Statemen
 
 namespace {
 
-// The statements in one round trip where the connection takes a pipeline, else one by one; throws the first failure.
-QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Statement> &all)
+// The statements in one round trip where the connection takes a pipeline, else one by one (each then through the
+// door on its own); throws the first failure. tags (when given): each statement's command tag, as far as known.
+QList<QList<QVariantList>> runStatements(const QSqlDatabase &db, const QList<Statement> &all,
+                                         QList<QByteArray> *tags = nullptr)
 {
     std::optional<pg::PipeOutcome> o = pipe(db, all);
     if (!o)
         return runOneByOne(db, all); // a value Qt binds its own way, or a result of Qt's being read
     if (o->error.type() != QSqlError::NoError)
         raise(db, o->error, o->failed >= 0 ? all.at(o->failed).sql : QStringLiteral("pipeline"));
-    for (qsizetype i = 0; i < all.size(); ++i)
-        checkCommandTag(db, o->tags.at(i).constData(), all.at(i).sql);
+    if (tags)
+        *tags = o->tags;
     return o->rows;
 }
+
+// What a statement of a round trip was, from its tag and rows: a command's answer when it gave no rows and its tag
+// counts some (a query answered with none says "SELECT 0").
+bool answerIn(const QList<QByteArray> &tags, const QList<QList<QVariantList>> &rows, qsizetype i, QByteArray *tag,
+              bool *command)
+{
+    if (i < 0 || i >= tags.size() || tags.at(i).isEmpty())
+        return false;
+    *tag = tags.at(i);
+    *command = i >= rows.size() || (rows.at(i).isEmpty() && *tag != "SELECT 0");
+    return true;
+}
+
+// Statements a caller sends in one round trip (runTogether, runGuarded, holdWrite): each judged by the door; the
+// server's extended protocol parses each as one statement.
+class RoundTrip : public Passage {
+public:
+    RoundTrip(const QList<Statement> &statements, std::function<void()> run)
+        : statements_(statements), run_(std::move(run))
+    {
+    }
+    qsizetype count() const override { return statements_.size(); }
+    const QString &text(qsizetype i) const override { return statements_.at(i).sql; }
+    bool sendsHeldFirst() const override { return false; } // what is held goes in the same round trip
+    void prepare(const TextJudge &) override {}
+    void run() override { run_(); }
+    bool answer(qsizetype i, QByteArray *tag, bool *command) const override
+    {
+        return answerIn(tags, rows, i, tag, command);
+    }
+    QList<QByteArray> tags;        // each statement's, as far as known
+    QList<QList<QVariantList>> rows;
+private:
+    const QList<Statement> &statements_;
+    std::function<void()> run_;
+};
 
 } // namespace
 
@@ -230,28 +281,31 @@ using namespace detail;
 
 QList<QList<QVariantList>> runTogether(const QSqlDatabase &db, const QList<Statement> &statements)
 {
-    if (engineOf(db) != Engine::PostgreSQL)
+    if (engineOf(db) != Engine::PostgreSQL || statements.isEmpty())
         return runOneByOne(db, statements);
-    guardWrites(db, statements);
-    refuseAfterSentCommit(db, statements.isEmpty() ? QStringLiteral("statements") : statements.first().sql);
-    ensureUsable(db);
     for (const Statement &s : statements)
         checkBoundTexts(db, s.params);
-    QList<Statement> all = takeHeld(db);
-    const qsizetype first = all.size();
-    all << statements;
-    return runStatements(db, all).mid(first);
+    RoundTrip *self = nullptr;
+    RoundTrip p(statements, [&] {
+        QList<Statement> all = takeHeld(db);
+        const qsizetype first = all.size();
+        all << statements;
+        QList<QByteArray> tags;
+        self->rows = runStatements(db, all, &tags).mid(first);
+        self->tags = tags.mid(first);
+    });
+    self = &p;
+    door(db, p);
+    return p.rows;
 }
 
-bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
+namespace {
+
+// runGuarded's round trip, judged by the door: what is held, the statements under a savepoint of their own, and the
+// COMMIT where only it follows. tags and rows: the statements' own, where they ran and no COMMIT went along.
+bool sendGuarded(const QSqlDatabase &db, const QList<Statement> &statements, QList<QByteArray> &tags,
+                 QList<QList<QVariantList>> &rows)
 {
-    if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db))
-        return false;
-    guardWrites(db, statements);
-    refuseAfterSentCommit(db, statements.isEmpty() ? QStringLiteral("guarded statements") : statements.first().sql);
-    ensureUsable(db);
-    for (const Statement &s : statements)
-        checkBoundTexts(db, s.params);
     static const QString savepoint = QStringLiteral("SAVEPOINT vex_guard");
     static const QString release = QStringLiteral("RELEASE SAVEPOINT vex_guard");
     QList<Statement> held = takeHeld(db);
@@ -288,9 +342,10 @@ bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
         return true;
     }
     if (ran && !o->lostAfterAnswers) {
-        // The block ran in the Write's transaction, which a statement that changed the tables now rolls back.
-        for (qsizetype i = first; i < end; ++i)
-            checkCommandTag(db, o->tags.at(i).constData(), (first > 0 ? held + block : block).at(i).sql);
+        // The block ran in the Write's transaction, which a statement that changed the tables now rolls back (the
+        // door reads what each was).
+        tags = o->tags.mid(first + 1, statements.size());
+        rows = o->rows.mid(first + 1, statements.size());
         return true;
     }
     const QList<Statement> sent = first > 0 ? held + block + after : block + after;
@@ -304,20 +359,39 @@ bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
     return false;
 }
 
+} // namespace
+
+bool runGuarded(const QSqlDatabase &db, const QList<Statement> &statements)
+{
+    if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db) || statements.isEmpty())
+        return false;
+    for (const Statement &s : statements)
+        checkBoundTexts(db, s.params);
+    bool ran = false;
+    RoundTrip *self = nullptr;
+    RoundTrip p(statements, [&] { ran = sendGuarded(db, statements, self->tags, self->rows); });
+    self = &p;
+    door(db, p);
+    return ran;
+}
+
+
 void holdWrite(const QSqlDatabase &db, const Statement &write)
 {
     if (engineOf(db) != Engine::PostgreSQL || !inTransaction(db)) {
         exec(db, write.sql, write.params);
         return;
     }
-    guardWrite(db, write.sql);
-    refuseAfterSentCommit(db, write.sql);
-    // A transaction whose line was lost takes no more writes: they would wait for a session that never sends them.
-    ensureUsable(db);
     checkBoundTexts(db, write.params);
-    QMutexLocker l(&stateMutex);
-    states()[db.connectionName()].held << write;
-    heldCount.fetchAndAddRelaxed(1);
+    // Judged by the door as it is held (a transaction whose line was lost takes no more writes: they would wait for
+    // a session that never sends them); it runs with the next statement or the COMMIT.
+    const QList<Statement> one{write};
+    RoundTrip p(one, [&] {
+        QMutexLocker l(&stateMutex);
+        states()[db.connectionName()].held << write;
+        heldCount.fetchAndAddRelaxed(1);
+    });
+    door(db, p);
 }
 
 } // namespace db

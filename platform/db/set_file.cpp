@@ -89,6 +89,7 @@ void adoptFileTag(const QSqlDatabase &db, const QString &path, ConnState &st)
     if (!setFileOf(sqlite::handleOf(db)))
         return;
     st.path = path;
+    const OwnStatements own; // the tag is given in a write transaction of the layer's own
     QSqlQuery q(db);
     auto tagNow = [&]() -> quint32 {
         return q.exec(QStringLiteral("PRAGMA application_id")) && q.next() ? quint32(q.value(0).toLongLong()) : 0;

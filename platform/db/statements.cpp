@@ -113,14 +113,7 @@ QSqlQuery newQuery(const QSqlDatabase &db)
     return q;
 }
 
-void execRaw(const QSqlDatabase &db, const QString &sql)
-{
-    sendHeld(db);
-    forgetTableDenial();
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        raise(db, q.lastError(), sql);
-}
+void execRaw(const QSqlDatabase &db, const QString &sql) { runOwn(db, sql); }
 
 
 } // namespace detail
@@ -135,10 +128,11 @@ struct DirectRoom {
     QByteArray texts;
 };
 
-// A prepared statement for sql: an idle kept one, or a new one. stmt (when asked for): SQLite's prepared statement
-// of a kept one, null when not known; room (when asked for): what a direct run kept with it.
+// A prepared statement for sql: an idle kept one, or a new one, prepared at the door (a caller's text judged as the
+// door judges it, the layer's own as it is). stmt (when asked for): SQLite's prepared statement of a kept one, null
+// when not known; room (when asked for): what a direct run kept with it.
 QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt **stmt = nullptr,
-                        DirectRoom *room = nullptr)
+                        DirectRoom *room = nullptr, Sender sender = Sender::Caller)
 {
     if (stmt)
         *stmt = nullptr;
@@ -162,8 +156,10 @@ QSqlQuery takeStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt
     ensureUsable(db);
     if (!db.isOpen())
         dropStatements(db.connectionName()); // closed behind the layer's back: what was kept is gone
+    // Prepared at the door: the text judged by the engine's own parse, what it does judged as it runs.
+    const AtTheDoor at(sender == Sender::Layer);
     QSqlQuery q = newQuery(db);
-    if (!q.prepare(oneStatement(db, sql)))
+    if (!q.prepare(TextJudge(db, sender)(sql)))
         raise(db, q.lastError(), sql);
     return q;
 }
@@ -232,31 +228,35 @@ namespace detail {
 // caller to notice.
 void execKept(const QSqlDatabase &db, const QString &sql, bool raiseErrors)
 {
-    sendHeld(db);
+    QSqlQuery q{static_cast<QSqlResult *>(nullptr)};
     sqlite3_stmt *st = nullptr;
-    QSqlQuery q = takeStatement(db, sql, &st);
-    if (!st && engineOf(db) == Engine::SQLite)
-        st = sqlite::statementOf(q);
-    if (st) {
-        sqlite3_reset(st);
-        const int rc = sqlite3_step(st);
-        if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
-            sqlite3_reset(st);
-            giveBack(db, sql, std::move(q), st);
-            return;
-        }
-        const QSqlError e = stepError(st, rc);
-        sqlite3_reset(st);
-        giveBack(db, sql, std::move(q), st);
-        if (raiseErrors)
-            raise(db, e, sql);
-        return;
-    }
-    const bool ok = q.exec();
-    const QSqlError e = q.lastError();
-    giveBack(db, sql, std::move(q));
-    if (!ok && raiseErrors)
-        raise(db, e, sql);
+    QSqlError failure;
+    auto p = Steps(
+        sql,
+        [&](const TextJudge &) {
+            q = takeStatement(db, sql, &st, nullptr, Sender::Layer);
+            if (!st && engineOf(db) == Engine::SQLite)
+                st = sqlite::statementOf(q);
+        },
+        [] { return static_cast<sqlite3_stmt *>(nullptr); },
+        [&] {
+            if (st) {
+                sqlite3_reset(st);
+                const int rc = sqlite3_step(st);
+                if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+                    failure = stepError(st, rc);
+                sqlite3_reset(st);
+                giveBack(db, sql, std::move(q), st);
+                return;
+            }
+            if (!q.exec())
+                failure = q.lastError();
+            giveBack(db, sql, std::move(q));
+        },
+        [](QByteArray *, bool *) { return false; });
+    door(db, p, Sender::Layer);
+    if (failure.type() != QSqlError::NoError && raiseErrors)
+        raise(db, failure, sql);
 }
 
 } // namespace detail
@@ -410,32 +410,36 @@ bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString
 
 void Query::exec()
 {
-    guardWrite(db_, sql_);
-    sendHeld(db_);
-    if (needsOutsideChecks(db_))
-        checkWriteTarget(db_, sql_);
     viaQt_ = false;
     row_ = Row::None;
-    if (stmt_) {
-        // The values are used up by this run, whatever its end; the lists keep their room for the next.
-        const auto useUp = qScopeGuard([this] {
-            values_.clear();
-            named_.clear();
-        });
-        guardStatementHandle(db_, stmt_, sql_);
-        if (execDirect(values_, named_))
-            return;
-        // A value Qt's driver binds in its own way: the statement runs through Qt, with every value bound.
-        viaQt_ = true;
-        for (const QVariant &v : std::as_const(values_))
-            q_.addBindValue(v);
-        for (const auto &[placeholder, v] : std::as_const(named_))
-            q_.bindValue(placeholder, v);
-    }
-    checkBoundTexts(db_, q_.boundValues());
-    if (!q_.exec())
-        raise(db_, q_.lastError(), sql_);
-    checkCommandTag(db_, q_, sql_);
+    // The values are used up by this run, whatever its end; the lists keep their room for the next.
+    const auto useUp = qScopeGuard([this] {
+        values_.clear();
+        named_.clear();
+    });
+    // Prepared as it was made (takeStatement, at the door); judged and run here.
+    auto p = Steps(
+        sql_, [](const TextJudge &) {}, [this] { return stmt_; },
+        [this] {
+            if (needsOutsideChecks(db_))
+                checkWriteTarget(db_, sql_);
+            if (stmt_) {
+                if (execDirect(values_, named_))
+                    return;
+                // A value Qt's driver binds in its own way: the statement runs through Qt, with every value bound.
+                viaQt_ = true;
+                for (const QVariant &v : std::as_const(values_))
+                    q_.addBindValue(v);
+                for (const auto &[placeholder, v] : std::as_const(named_))
+                    q_.bindValue(placeholder, v);
+            }
+            checkBoundTexts(db_, q_.boundValues());
+            if (!q_.exec())
+                raise(db_, q_.lastError(), sql_);
+        },
+        [this](QByteArray *tag, bool *command) { return !stmt_ && answerOf(q_, tag, command); },
+        false); // prepared on the session it runs on: a lost one fails as the loss it is
+    door(db_, p);
 }
 
 bool Query::next()
@@ -521,42 +525,56 @@ Result::operator QSqlQuery() &&
 
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    guardWrite(db, sql);
-    sendHeld(db);
+    const bool pg = engineOf(db) == Engine::PostgreSQL;
+    QSqlQuery q{static_cast<QSqlResult *>(nullptr)};
+    QString text;
+    const auto stmt = [&] { return pg ? nullptr : sqlite::statementOf(q); };
+    const auto answer = [&](QByteArray *tag, bool *command) { return answerOf(q, tag, command); };
     if (params.isEmpty()) {
-        ensureUsable(db);
-        checkWriteTarget(db, sql);
-        const QString text = oneStatement(db, sql);
-        QSqlQuery q = newQuery(db);
         // PostgreSQL runs the text the server parsed as one statement; SQLite's statement is held to the wall
         // before it runs.
-        const bool ran = engineOf(db) == Engine::PostgreSQL
-                             ? q.exec(text)
-                             : q.prepare(text) && (guardStatementHandle(db, sqlite::statementOf(q), sql), q.exec());
-        if (!ran)
-            raise(db, q.lastError(), sql);
-        checkCommandTag(db, q, sql);
+        auto p = Steps(
+            sql,
+            [&](const TextJudge &judge) {
+                text = judge(sql);
+                q = newQuery(db);
+                if (!pg && !q.prepare(text))
+                    raise(db, q.lastError(), sql);
+            },
+            stmt,
+            [&] {
+                checkWriteTarget(db, sql);
+                if (!(pg ? q.exec(text) : q.exec()))
+                    raise(db, q.lastError(), sql);
+            },
+            answer);
+        door(db, p);
         return Result(db, std::move(q), sql, false);
     }
     checkBoundTexts(db, params);
-    QSqlQuery q = takeStatement(db, sql);
-    checkWriteTarget(db, sql);
-    if (engineOf(db) == Engine::SQLite) {
-        try {
-            guardStatementHandle(db, sqlite::statementOf(q), sql);
-        } catch (...) {
+    bool taken = false;
+    auto p = Steps(
+        sql,
+        [&](const TextJudge &) {
+            q = takeStatement(db, sql);
+            taken = true;
+        },
+        stmt,
+        [&] {
+            checkWriteTarget(db, sql);
+            for (const QVariant &v : params)
+                q.addBindValue(v);
+            if (!q.exec())
+                raise(db, q.lastError(), sql);
+        },
+        answer);
+    try {
+        door(db, p);
+    } catch (...) {
+        if (taken)
             giveBack(db, sql, std::move(q));
-            throw;
-        }
+        throw;
     }
-    for (const QVariant &v : params)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        giveBack(db, sql, std::move(q));
-        raise(db, e, sql);
-    }
-    checkCommandTag(db, q, sql);
     return Result(db, std::move(q), sql, true);
 }
 

@@ -125,11 +125,11 @@ void begin(const QSqlDatabase &db)
     }
     if (engineOf(db) == Engine::SQLite) {
         checkSameFile(db, QStringLiteral("BEGIN"));
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            if (q.lastError().databaseText().contains(QLatin1String("within a transaction")))
+        QSqlError failure;
+        if (!runOwn(db, QStringLiteral("BEGIN IMMEDIATE"), &failure)) {
+            if (failure.databaseText().contains(QLatin1String("within a transaction")))
                 throw refusedMix(QStringLiteral("BEGIN IMMEDIATE"));
-            raise(db, q.lastError(), QStringLiteral("BEGIN IMMEDIATE"));
+            raise(db, failure, QStringLiteral("BEGIN IMMEDIATE"));
         }
     } else {
         // A transaction already open on the connection (one begun by QSqlDatabase::transaction()) is refused instead
@@ -144,10 +144,10 @@ void begin(const QSqlDatabase &db)
         // statement anew on every run, which costs more than the run. A statement over many rows that needs
         // plans for its values sets plan_cache_mode back (the report procedures do). The marker set "open" tells
         // the commit that the transaction is still this one.
-        const QString settings = QStringLiteral("SELECT current_setting('vex.tx', true), set_config('vex.tx', 'open', true), "
-                                                "set_config('lock_timeout', '%1ms', true), "
-                                                "set_config('plan_cache_mode', 'force_generic_plan', true)")
-                                     .arg(lockTimeout());
+        const QString settings = kBeginSettings
+                                 + QStringLiteral("set_config('lock_timeout', '%1ms', true), "
+                                                  "set_config('plan_cache_mode', 'force_generic_plan', true)")
+                                       .arg(lockTimeout());
         // The session's transactions are read-only; a Write's, or one under an exemption, may write.
         const QString &beginText = writesPass(db) ? kBeginWrite : kBegin;
         if (state == pg::TxState::None) {
@@ -157,10 +157,9 @@ void begin(const QSqlDatabase &db)
         } else {
             execRaw(db, QStringLiteral("SELECT set_config('vex.tx', 'probe', true)"));
             execRaw(db, beginText);
-            QSqlQuery q(db);
-            if (!q.exec(settings) || !q.next())
-                raise(db, q.lastError(), settings);
-            if (q.value(0).toString() == QLatin1String("probe"))
+            QVariant marker;
+            runOwn(db, settings, nullptr, &marker);
+            if (marker.toString() == QLatin1String("probe"))
                 throw refusedMix(QStringLiteral("BEGIN"));
         }
     }
@@ -289,18 +288,11 @@ void commit(const QSqlDatabase &db)
                 rollback(db);
                 throw;
             }
-            QSqlQuery q(db);
-            ok = q.exec(kCommitStatements.first().sql);
-            if (ok) {
-                q.finish();
-                ok = q.exec(QStringLiteral("COMMIT"));
-            }
-            failure = q.lastError();
+            ok = runOwn(db, kCommitStatements.first().sql, &failure)
+                 && runOwn(db, QStringLiteral("COMMIT"), &failure);
         }
     } else {
-        QSqlQuery q(db);
-        ok = q.exec(QStringLiteral("COMMIT"));
-        failure = q.lastError();
+        ok = runOwn(db, QStringLiteral("COMMIT"), &failure);
     }
     finishCommit(db, ok, failure);
 }
@@ -321,15 +313,16 @@ void rollback(const QSqlDatabase &db)
         setDepth(db, d - 1); // the server ended the transaction with the session
         return;
     }
-    QSqlQuery q(db);
+    // A rollback's failure is not the caller's: the failure it unwinds from is.
+    QSqlError ignored;
     if (d > 1) {
-        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT tx_%1").arg(d - 1));
-        q.exec(QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(d - 1));
+        runOwn(db, QStringLiteral("ROLLBACK TO SAVEPOINT tx_%1").arg(d - 1), &ignored);
+        runOwn(db, QStringLiteral("RELEASE SAVEPOINT tx_%1").arg(d - 1), &ignored);
         setDepth(db, d - 1);
         return;
     }
     if (d == 1 && !neverBegun)
-        q.exec(QStringLiteral("ROLLBACK"));
+        runOwn(db, QStringLiteral("ROLLBACK"), &ignored);
     setDepth(db, 0);
 }
 
@@ -383,8 +376,8 @@ void undoCallSavepoint(const QSqlDatabase &db)
         statements << kCallRollback << kCallRelease;
     if (pg) {
         if (!statements.isEmpty()) {
-            QSqlQuery q(db);
-            q.exec(statements.join(QStringLiteral("; ")));
+            QSqlError ignored;
+            runOwn(db, statements.join(QStringLiteral("; ")), &ignored);
         }
         return;
     }
@@ -444,16 +437,26 @@ ReadSnapshot::ReadSnapshot(const QSqlDatabase &db) : db_(db)
     }
     open_ = true;
     epoch_ = epochOf(db_);
+    QMutexLocker l(&stateMutex);
+    ++states()[db_.connectionName()].snapshots;
 }
 
 ReadSnapshot::~ReadSnapshot()
 {
     // After a reconnection the snapshot ended with the old session.
-    if (!open_ || epoch_ != epochOf(db_))
+    if (!open_)
         return;
-    QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("ROLLBACK")))
-        qCWarning(lcDb).noquote() << "end of a read snapshot:" << q.lastError().text();
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(db_.connectionName());
+        if (it != states().end() && it->second.snapshots > 0)
+            --it->second.snapshots;
+    }
+    if (epoch_ != epochOf(db_))
+        return;
+    QSqlError failure;
+    if (!runOwn(db_, QStringLiteral("ROLLBACK"), &failure))
+        qCWarning(lcDb).noquote() << "end of a read snapshot:" << failure.text();
 }
 
 } // namespace db

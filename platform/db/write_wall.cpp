@@ -1,5 +1,7 @@
 #include "platform/db/write.h"
 #include "platform/db/write_wall.h"
+#include "platform/db/bound_texts.h"
+#include "platform/db/door.h"
 #include "platform/db/connection_state.h"
 #include "platform/sys/logging.h"
 
@@ -12,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVarLengthArray>
+#include <array>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <utility>
@@ -21,6 +24,8 @@
 namespace db {
 
 namespace {
+
+using namespace detail;
 
 // The writes that run outside a Write on purpose, and why. Nothing else opens a hole in the wall.
 struct ExemptionEntry {
@@ -61,6 +66,15 @@ struct OpenExemption {
     bool ddl;
 };
 thread_local QVarLengthArray<OpenExemption, 4> exemptOn;
+// Statements the thread's door is preparing or running now, and of them the layer's own: SQLite's authorizer, which
+// runs at a statement's parse (also when SQLite parses a kept statement again as it runs), leaves what they do to
+// the door's judgement of the prepared statement, and lets only the layer's own begin or end a transaction.
+thread_local int throughDoor = 0;
+thread_local int layerOwn = 0;
+// What the authorizer last denied on this thread and has not been reported yet (the door reports it as its
+// statement's refusal).
+enum class Denial { None, Tables, Transaction, Write };
+thread_local Denial denied = Denial::None;
 
 QMutex breachMutex;
 QStringList breaches;
@@ -83,11 +97,10 @@ bool exemptionOn(const QSqlDriver *driver)
 }
 
 // Whether the connection's writes pass: a Write or an exemption open on it.
-bool passes(const QSqlDatabase &db)
+bool passes(const QSqlDriver *driver)
 {
     if (openWrites.isEmpty() && exemptOn.isEmpty())
         return false;
-    const QSqlDriver *driver = db.driver();
     return writeOpenOn(driver) || exemptionOn(driver);
 }
 
@@ -113,12 +126,15 @@ void record(const QString &what)
         breaches << what;
 }
 
-[[noreturn]] void breach(const QString &what,
-                         const QString &text = QStringLiteral("程序错误：数据写入没有经过写入通道（%1）"),
+const QString kWriteRefused = QStringLiteral("程序错误：数据写入没有经过写入通道（%1）");
+const QString kTransactionRefused =
+    QStringLiteral("程序错误：事务只由写入通道和程序的事务管理开始和结束，语句没有执行（%1）");
+
+[[noreturn]] void breach(const QString &what, const QString &text = kWriteRefused,
                          const QString &driverText = QString())
 {
     record(what);
-    qCWarning(lcDb).noquote() << "a write outside a db::Write refused:" << what;
+    qCWarning(lcDb).noquote() << "a statement refused at the write wall:" << what;
     throw Error(text.arg(what), QString(), ErrorKind::None, what, driverText);
 }
 
@@ -132,8 +148,193 @@ void record(const QString &what)
                 driverText);
 }
 
-// PostgreSQL: the session's default for new transactions, as the server last reported it (it reports every change
-// of default_transaction_read_only with the answer that made it, so reading it costs no round trip).
+// ---- Texts, read as PostgreSQL's lexer reads them ----------------------------------------------------------------
+
+// The words of a statement outside quotes and comments, in order: a quoted text ('…', E'…' with its escapes,
+// $tag$…$tag$), a quoted name ("…") and a comment (-- …, /* … */, which nest) are skipped. `take` is given each word
+// and returns false to stop.
+template <class Take>
+void forEachWord(const QString &sql, Take take)
+{
+    const QChar *p = sql.constData();
+    const QChar *const end = p + sql.size();
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+    while (p < end) {
+        const QChar c = *p;
+        if (c == u'-' && end - p >= 2 && p[1] == u'-') {
+            while (p < end && *p != u'\n')
+                ++p;
+        } else if (c == u'/' && end - p >= 2 && p[1] == u'*') {
+            int depth = 0;
+            do {
+                if (end - p >= 2 && p[0] == u'/' && p[1] == u'*') {
+                    ++depth;
+                    p += 2;
+                } else if (end - p >= 2 && p[0] == u'*' && p[1] == u'/') {
+                    --depth;
+                    p += 2;
+                } else {
+                    ++p;
+                }
+            } while (depth > 0 && p < end);
+        } else if (c == u'\'' || c == u'"') {
+            const bool escapes = c == u'\'' && p > sql.constData() && (p[-1] == u'E' || p[-1] == u'e');
+            for (++p; p < end; ++p) {
+                if (escapes && *p == u'\\') {
+                    ++p;
+                } else if (*p == c) {
+                    if (end - p >= 2 && p[1] == c)
+                        ++p; // a doubled quote stays inside
+                    else
+                        break;
+                }
+            }
+            ++p;
+        } else if (c == u'$' && (p == sql.constData() || !wordChar(p[-1]))) {
+            // $tag$ … $tag$ (a '$' after a word character is part of a name, and $1 a parameter)
+            const QChar *t = p + 1;
+            while (t < end && (t->isLetterOrNumber() || *t == u'_') && !t->isDigit())
+                ++t;
+            if (t < end && *t == u'$') {
+                const QStringView tag(p, t - p + 1);
+                const qsizetype close = QStringView(t + 1, end - t - 1).indexOf(tag);
+                p = close < 0 ? end : t + 1 + close + tag.size();
+            } else {
+                ++p;
+            }
+        } else if (c.isLetter() || c == u'_') {
+            const QChar *w = p;
+            while (p < end && wordChar(*p))
+                ++p;
+            if (!take(QStringView(w, p - w)))
+                return;
+        } else {
+            ++p;
+        }
+    }
+}
+
+bool is(QStringView word, const char16_t *keyword) { return word.compare(keyword, Qt::CaseInsensitive) == 0; }
+
+// The first three words of a statement.
+std::array<QStringView, 3> firstWords(const QString &sql)
+{
+    std::array<QStringView, 3> words;
+    std::size_t n = 0;
+    forEachWord(sql, [&](QStringView w) {
+        words[n] = w;
+        return ++n < words.size();
+    });
+    return words;
+}
+
+// A statement that begins, ends or changes a transaction, or sets what a transaction allows (PostgreSQL's SET
+// TRANSACTION, SET transaction_read_only, SET SESSION CHARACTERISTICS AS TRANSACTION …). A statement is one statement
+// here (the engine's parse refuses a text of several), so its first words tell.
+bool controlsTransactions(const QString &sql)
+{
+    const auto [first, second, third] = firstWords(sql);
+    for (const char16_t *k : {u"BEGIN", u"START", u"COMMIT", u"END", u"ROLLBACK", u"ABORT", u"SAVEPOINT", u"RELEASE"})
+        if (is(first, k))
+            return true;
+    if (is(first, u"PREPARE") && is(second, u"TRANSACTION"))
+        return true;
+    if (!is(first, u"SET") && !is(first, u"RESET"))
+        return false;
+    const QStringView setting = is(second, u"SESSION") || is(second, u"LOCAL") ? third : second;
+    return setting.startsWith(u"transaction", Qt::CaseInsensitive) || is(setting, u"CHARACTERISTICS");
+}
+
+// PostgreSQL: whether a statement is a DO block or a procedure call, which run what they hold (and may end their
+// transaction and begin another).
+bool runsABody(const QString &sql)
+{
+    const QStringView first = firstWords(sql)[0];
+    return is(first, u"DO") || is(first, u"CALL");
+}
+
+// PostgreSQL: whether a statement may change the tables themselves, as its words tell before it runs: a statement of
+// the kinds that do (CREATE, ALTER, DROP …, CREATE TABLE … AS and materialized views included; a DO block or a
+// procedure call, whatever they hold), an EXPLAIN of a CREATE, or a SELECT … INTO (an INTO not after INSERT or
+// MERGE), EXPLAINed or not.
+bool mayChangeTables(const QString &sql)
+{
+    static constexpr const char16_t *kinds[] = {u"CREATE", u"ALTER",  u"DROP",    u"COMMENT", u"GRANT",   u"REVOKE",
+                                                u"SECURITY", u"IMPORT", u"REINDEX", u"REFRESH", u"CLUSTER", u"DO",
+                                                u"CALL"};
+    const QStringView first = firstWords(sql)[0];
+    for (const char16_t *k : kinds)
+        if (is(first, k))
+            return true;
+    const bool explain = is(first, u"EXPLAIN");
+    const bool into = sql.contains(QLatin1String("into"), Qt::CaseInsensitive);
+    if (!into && !(explain && sql.contains(QLatin1String("create"), Qt::CaseInsensitive)))
+        return false;
+    bool found = false;
+    QStringView previous;
+    int n = 0;
+    forEachWord(sql, [&](QStringView w) {
+        if (n++ > 0 && explain && is(w, u"CREATE")) {
+            found = true;
+            return false;
+        }
+        if (is(w, u"INTO") && !is(previous, u"INSERT") && !is(previous, u"MERGE")) {
+            found = true;
+            return false;
+        }
+        previous = w;
+        return true;
+    });
+    return found;
+}
+
+// PostgreSQL: whether a statement names a function that makes, writes or removes a large object, which a read-only
+// transaction lets through.
+bool writesLargeObjects(const QString &sql)
+{
+    if (!sql.contains(QLatin1String("lo"), Qt::CaseInsensitive))
+        return false;
+    static constexpr const char16_t *functions[] = {u"lo_create",   u"lo_creat",     u"lo_import",  u"lo_from_bytea",
+                                                    u"lo_put",      u"lowrite",      u"lo_unlink",  u"lo_truncate",
+                                                    u"lo_truncate64", u"lo_open",    u"lo_export"};
+    bool found = false;
+    forEachWord(sql, [&](QStringView w) {
+        for (const char16_t *f : functions)
+            if (is(w, f)) {
+                found = true;
+                return false;
+            }
+        return true;
+    });
+    return found;
+}
+
+// SQLite: whether a prepared statement only reads: SQLite says so, or it is an EXPLAIN (which shows how SQLite would
+// run its statement), or a PRAGMA given no value (its reading form; optimize and incremental_vacuum change the file).
+bool readsOnly(sqlite3_stmt *stmt)
+{
+    if (sqlite3_stmt_readonly(stmt) || sqlite3_stmt_isexplain(stmt))
+        return true;
+    const QString sql = QString::fromUtf8(sqlite3_sql(stmt));
+    bool pragma = false, reads = false;
+    int n = 0;
+    forEachWord(sql, [&](QStringView w) {
+        if (n++ == 0) {
+            pragma = is(w, u"PRAGMA");
+            return pragma;
+        }
+        if (is(w, u"main") || is(w, u"temp"))
+            return true; // a schema's name before the pragma's
+        reads = !is(w, u"optimize") && !is(w, u"incremental_vacuum");
+        return false;
+    });
+    return pragma && reads && !sql.contains(QLatin1Char('=')) && !sql.contains(QLatin1Char('('));
+}
+
+// ---- PostgreSQL: the session and the server's parse --------------------------------------------------------------
+
+// The session's default for new transactions, as the server last reported it (it reports every change of
+// default_transaction_read_only with the answer that made it, so reading it costs no round trip).
 bool sessionReadOnly(PGconn *conn)
 {
     const char *v = PQparameterStatus(conn, "default_transaction_read_only");
@@ -142,8 +343,18 @@ bool sessionReadOnly(PGconn *conn)
 
 void setSessionReadOnly(const QSqlDatabase &db, bool readOnly)
 {
-    detail::execRaw(db, readOnly ? QStringLiteral("SET default_transaction_read_only = on")
-                                 : QStringLiteral("SET default_transaction_read_only = off"));
+    runOwn(db, readOnly ? QStringLiteral("SET default_transaction_read_only = on")
+                        : QStringLiteral("SET default_transaction_read_only = off"));
+}
+
+// A connection busy with a result of Qt's still being read (a forward-only read) takes no statement of another: the
+// rest of that result is read and dropped first, as Qt's driver drops it before the next statement it runs.
+void finishOpenRead(PGconn *conn)
+{
+    if (PQtransactionStatus(conn) != PQTRANS_ACTIVE || PQpipelineStatus(conn) != PQ_PIPELINE_OFF)
+        return;
+    while (PGresult *r = PQgetResult(conn))
+        PQclear(r);
 }
 
 // PostgreSQL texts the server has parsed as one statement (a text stays one statement, whichever session parses
@@ -183,21 +394,28 @@ QString positionalForm(const QString &sql)
 }
 
 // The server's own parse of a text, by the extended protocol's Parse of the unnamed statement, which takes one
-// statement: nothing of the text runs. A failure for another reason (a name the server does not know) is the
-// statement's own, raised as its run would raise it.
+// statement: nothing of the text runs. Statements are separated by ';' alone, so a text without one is one statement
+// and needs no parse. A connection still reading a result is made free first (finishOpenRead); one that cannot take a
+// Parse now (in a pipeline, or lost) refuses the text rather than run it unparsed. A failure for another reason (a
+// name the server does not know) is the statement's own, raised as its run would raise it.
 void parseOnServer(const QSqlDatabase &db, const QString &sql)
 {
+    if (!sql.contains(QLatin1Char(';')))
+        return;
     {
         QMutexLocker l(&parsedMutex);
         if (parsedTexts.contains(sql))
             return;
     }
     PGconn *conn = pg::handleOf(db);
-    // A connection busy with a result of Qt's still being read, or in a pipeline, takes no Parse now; the statement
-    // then goes to Qt's driver as it is, and the session's read-only default still judges what it does.
+    if (conn)
+        finishOpenRead(conn);
     if (!conn || PQpipelineStatus(conn) != PQ_PIPELINE_OFF || PQisBusy(conn)
-        || PQtransactionStatus(conn) == PQTRANS_ACTIVE || detail::isLost(db))
-        return;
+        || PQtransactionStatus(conn) == PQTRANS_ACTIVE || detail::isLost(db)) {
+        qCWarning(lcDb).noquote() << "a text the server could not parse now, not run:" << sql.simplified();
+        throw Error(QStringLiteral("连接正忙，语句没有执行"), QString(), ErrorKind::None, sql.simplified(),
+                    QStringLiteral("the server could not parse the text now"));
+    }
     PGresult *r = PQprepare(conn, "", pg::numbered(positionalForm(sql), nullptr).constData(), 0, nullptr);
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK) {
@@ -251,13 +469,15 @@ QString firstStatementOnly(const QSqlDatabase &db, const QString &sql)
     return sql.left(end);
 }
 
-// Whether the thread's last denial by the authorizer below is yet to be reported.
-thread_local bool tablesDenied = false;
+// ---- SQLite's authorizer -----------------------------------------------------------------------------------------
 
-// SQLite's authorizer: changes of the tables themselves are denied at their parse unless an exemption that builds
-// tables is open on the connection for the preparing thread.
-int authorize(void *driver, int action, const char *, const char *, const char *, const char *)
+// Denies at a statement's parse: changes of the tables themselves unless an exemption that builds tables is open on
+// the connection for the preparing thread; and, in a statement prepared outside the door (Qt's own QSqlQuery), a
+// transaction begun or ended, and a data change outside a Write or an exemption — recorded here, as no door names
+// it. The door judges its own statements' data changes as they run (readsOnly), and their texts by their words.
+int authorize(void *driver, int action, const char *table, const char *, const char *, const char *)
 {
+    const auto *d = static_cast<const QSqlDriver *>(driver);
     switch (action) {
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TABLE:
@@ -280,67 +500,156 @@ int authorize(void *driver, int action, const char *, const char *, const char *
     case SQLITE_DROP_VTABLE:
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
-        if (ddlPasses(static_cast<const QSqlDriver *>(driver)))
+        if (ddlPasses(d))
             return SQLITE_OK;
-        tablesDenied = true;
-        return SQLITE_DENY;
+        denied = Denial::Tables;
+        break;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        // The door refuses a caller's text that begins or ends a transaction by its words; one it lets through
+        // begins its own inside (a VACUUM's).
+        if (layerOwn > 0 || throughDoor > 0)
+            return SQLITE_OK;
+        denied = Denial::Transaction;
+        break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (throughDoor > 0 || layerOwn > 0 || passes(d))
+            return SQLITE_OK;
+        denied = Denial::Write;
+        break;
     default:
         return SQLITE_OK;
     }
-}
-
-// PostgreSQL: whether a statement (one, as the server parses it) is a DO block or a procedure call, the two kinds
-// that may end their transaction and begin another, whose read-only default they may have turned off meanwhile. Its
-// first word tells, after blanks and comments (which nest).
-bool endsItsOwnTransactions(const QString &sql)
-{
-    const QChar *p = sql.constData();
-    const QChar *const end = p + sql.size();
-    for (;;) {
-        while (p < end && p->isSpace())
-            ++p;
-        if (end - p >= 2 && p[0] == u'-' && p[1] == u'-') {
-            while (p < end && *p != u'\n')
-                ++p;
-            continue;
-        }
-        if (end - p >= 2 && p[0] == u'/' && p[1] == u'*') {
-            int depth = 0;
-            do {
-                if (end - p >= 2 && p[0] == u'/' && p[1] == u'*') {
-                    ++depth;
-                    p += 2;
-                } else if (end - p >= 2 && p[0] == u'*' && p[1] == u'/') {
-                    --depth;
-                    p += 2;
-                } else {
-                    ++p;
-                }
-            } while (depth > 0 && p < end);
-            continue;
-        }
-        break;
+    if (throughDoor == 0 && layerOwn == 0) {
+        const QString what = QStringLiteral("%1 outside the statement door%2")
+                                 .arg(denied == Denial::Transaction ? QStringLiteral("a transaction begun or ended")
+                                      : denied == Denial::Write    ? QStringLiteral("a data change")
+                                                                   : QStringLiteral("a change of the tables"),
+                                      table ? QStringLiteral(" (%1)").arg(QString::fromUtf8(table)) : QString());
+        record(what);
+        qCWarning(lcDb).noquote() << "refused by the write wall:" << what;
+        denied = Denial::None;
     }
-    const QChar *w = p;
-    while (p < end && (p->isLetterOrNumber() || *p == u'_'))
-        ++p;
-    const QStringView word(w, p - w);
-    return word.compare(u"DO", Qt::CaseInsensitive) == 0 || word.compare(u"CALL", Qt::CaseInsensitive) == 0;
+    return SQLITE_DENY;
 }
 
-// PostgreSQL command tags of statements that change the tables themselves, or may (a DO block or a procedure runs
-// whatever it holds).
-bool changesTables(const char *tag)
+// ---- PostgreSQL: what a statement was, as the server answered it ---------------------------------------------------
+
+// Command tags of statements that change the tables themselves, or may (a DO block or a procedure runs whatever it
+// holds). A command answered "SELECT n" with no rows built a table from a query (CREATE TABLE … AS, SELECT … INTO,
+// CREATE MATERIALIZED VIEW).
+bool changedTables(const char *tag, bool command)
 {
-    static constexpr const char *kinds[] = {"CREATE", "ALTER", "DROP", "COMMENT", "GRANT", "REVOKE", "SECURITY LABEL",
-                                            "IMPORT FOREIGN SCHEMA", "REINDEX", "DO", "CALL"};
+    if (!tag)
+        return false;
+    static constexpr const char *kinds[] = {"CREATE", "ALTER",  "DROP",    "COMMENT", "GRANT", "REVOKE", "SECURITY LABEL",
+                                            "IMPORT FOREIGN SCHEMA", "REINDEX", "REFRESH", "CLUSTER", "DO", "CALL"};
     for (const char *k : kinds) {
         const std::size_t n = qstrlen(k);
         if (qstrncmp(tag, k, n) == 0 && (tag[n] == '\0' || tag[n] == ' '))
             return true;
     }
-    return false;
+    return command && qstrncmp(tag, "SELECT ", 7) == 0;
 }
+
+// ---- The connection's record against its real state ---------------------------------------------------------------
+
+// What the layer knows of the connection's transaction, against the engine's own answer: a transaction open that the
+// layer did not open (begun through Qt, or by a statement the door did not see) or one the layer opened that has
+// ended behind it (a COMMIT by hand) is refused before the statement runs. A connection whose server went away is
+// opened again first where the entry asks for it (reconnect).
+void checkRecord(const QSqlDatabase &db, const QString &sql, bool reconnect)
+{
+    bool expected = false;
+    {
+        QMutexLocker l(&stateMutex);
+        auto it = states().find(db.connectionName());
+        if (it == states().end())
+            return;
+        const ConnState &st = it->second;
+        if (st.lost) {
+            l.unlock();
+            if (reconnect)
+                ensureUsable(db); // a transaction open at the loss is refused until rolled back
+            return;
+        }
+        const bool beginHeld =
+            !st.held.isEmpty() && (st.held.first().sql == kBegin || st.held.first().sql == kBeginWrite);
+        expected = (st.depth > 0 && !beginHeld) || st.snapshots > 0;
+    }
+    bool open = false;
+    if (engineOf(db) == Engine::PostgreSQL) {
+        PGconn *conn = pg::handleOf(db);
+        if (!conn || PQstatus(conn) != CONNECTION_OK)
+            return;
+        finishOpenRead(conn);
+        const PGTransactionStatusType status = PQtransactionStatus(conn);
+        if (status == PQTRANS_ACTIVE || status == PQTRANS_UNKNOWN)
+            return; // a pipeline of the layer's own, or a connection going: its own failure tells
+        open = status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+    } else {
+        sqlite3 *h = sqlite::handleOf(db);
+        if (!h)
+            return;
+        open = !sqlite3_get_autocommit(h);
+    }
+    if (open == expected)
+        return;
+    breach(sql.simplified(), open ? QStringLiteral("程序错误：连接上有不是由本程序的事务管理开始的事务，语句没有执行（%1）")
+                                  : QStringLiteral("程序错误：本程序的事务已在事务管理之外结束，语句没有执行（%1）"));
+}
+
+// Judges a statement's text before anything of it runs (the layer's own pass as they are): a text that begins, ends
+// or changes a transaction; on PostgreSQL outside a Write a DO block or procedure call, and a large object's change;
+// outside the exemptions that build tables, a change of the tables (inside a Write too).
+void judgeText(const QSqlDatabase &db, const QString &sql, bool pg, bool pass)
+{
+    if (controlsTransactions(sql))
+        breach(sql.simplified(), kTransactionRefused);
+    if (!pg)
+        return; // SQLite's authorizer judges the rest at the parse, and the door the prepared statement
+    if (!pass && (runsABody(sql) || writesLargeObjects(sql)))
+        breach(sql.simplified());
+    if (!ddlPasses(db.driver()) && mayChangeTables(sql))
+        breach(sql.simplified());
+}
+
+// PostgreSQL, outside a Write: the session must be read-only for what the statement can do. A default turned off by
+// a statement (set_config in a SELECT, say) is set back before anything else runs; inside a transaction of the
+// layer's (which says READ ONLY itself) the setting is set back within it.
+void keepSessionReadOnly(const QSqlDatabase &db)
+{
+    PGconn *conn = pg::handleOf(db);
+    if (!conn || sessionReadOnly(conn) || PQstatus(conn) != CONNECTION_OK)
+        return;
+    qCWarning(lcDb) << "the session allowed writes outside a db::Write; set back to read-only";
+    setSessionReadOnly(db, true);
+}
+
+// A statement of the layer's own on a Qt query.
+class OwnPassage : public Passage {
+public:
+    OwnPassage(const QSqlDatabase &db, const QString &sql) : db_(db), sql_(sql), q_(db) {}
+    const QString &text(qsizetype) const override { return sql_; }
+    void prepare(const TextJudge &) override {}
+    void run() override
+    {
+        ok_ = q_.exec(sql_);
+        if (ok_ && first_)
+            *first_ = q_.next() ? q_.value(0) : QVariant();
+    }
+    void wantFirst(QVariant *first) { first_ = first; }
+    bool ok() const { return ok_; }
+    QSqlError error() const { return q_.lastError(); }
+private:
+    const QSqlDatabase &db_;
+    const QString &sql_;
+    QSqlQuery q_;
+    QVariant *first_ = nullptr;
+    bool ok_ = false;
+};
 
 } // namespace
 
@@ -384,21 +693,9 @@ ExemptWrites::~ExemptWrites()
     try {
         setSessionReadOnly(db_, true);
     } catch (const Error &e) {
-        // A session left allowing writes is set back before its next statement outside a Write (guardWrite).
+        // A session left allowing writes is set back before its next statement outside a Write (the door).
         qCWarning(lcDb).noquote() << "the session's read-only default not set back:" << e.cause();
     }
-}
-
-void guardStatement(const QSqlDatabase &db, const QString &sql)
-{
-    detail::guardWrite(db, sql);
-    detail::oneStatement(db, sql);
-}
-
-void guardPrepared(const QSqlDatabase &db, const QSqlQuery &prepared, const QString &sql)
-{
-    if (engineOf(db) == Engine::SQLite)
-        detail::guardStatementHandle(db, sqlite::statementOf(prepared), sql);
 }
 
 void guardToldOutcome(const QString &where)
@@ -421,52 +718,100 @@ OpenWrite::OpenWrite(const QSqlDatabase &db) { openWrites.append(db.driver()); }
 
 OpenWrite::~OpenWrite() { openWrites.removeLast(); }
 
-bool writesPass(const QSqlDatabase &db) { return passes(db); }
+bool writesPass(const QSqlDatabase &db) { return passes(db.driver()); }
 
 bool exemptionOpenOn(const QSqlDatabase &db) { return exemptionOn(db.driver()); }
 
-void guardWrite(const QSqlDatabase &db, const QString &sql)
+QString TextJudge::operator()(const QString &sql) const
 {
-    if (engineOf(db) != Engine::PostgreSQL || passes(db))
-        return;
-    // Outside a Write the session must be read-only for its next transaction: a statement that set the default
-    // otherwise (set_config in a SELECT, say) is undone before anything else runs; a transaction already begun with
-    // writes allowed is refused, and so is a statement that could end its own transaction and begin another.
-    if (endsItsOwnTransactions(sql))
-        breach(sql.simplified());
-    PGconn *conn = pg::handleOf(db);
-    if (!conn || sessionReadOnly(conn))
-        return;
-    if (pg::transactionState(conn) != pg::TxState::None)
-        breach(QStringLiteral("a transaction that allows writes, outside a db::Write: ") + sql.simplified());
-    qCWarning(lcDb) << "the session allowed writes outside a db::Write; set back to read-only";
-    setSessionReadOnly(db, true);
-}
-
-void guardWrites(const QSqlDatabase &db, const QList<Statement> &statements)
-{
-    for (const Statement &s : statements)
-        guardWrite(db, s.sql);
-}
-
-void forgetTableDenial() { tablesDenied = false; }
-
-QString oneStatement(const QSqlDatabase &db, const QString &sql)
-{
-    forgetTableDenial();
-    if (engineOf(db) == Engine::PostgreSQL) {
-        parseOnServer(db, sql);
+    if (sender_ == Sender::Layer)
+        return sql;
+    const bool pg = engineOf(db_) == Engine::PostgreSQL;
+    judgeText(db_, sql, pg, passes(db_.driver()));
+    if (pg) {
+        parseOnServer(db_, sql);
         return sql;
     }
-    return firstStatementOnly(db, sql);
+    return firstStatementOnly(db_, sql);
 }
 
-void guardStatementHandle(const QSqlDatabase &db, sqlite3_stmt *stmt, const QString &sql)
+void door(const QSqlDatabase &db, Passage &p, Sender sender)
 {
-    // An EXPLAIN only shows how SQLite would run its statement (the engine says which it is).
-    if (stmt && !sqlite3_stmt_readonly(stmt) && !sqlite3_stmt_isexplain(stmt) && !passes(db))
-        breach(sql.simplified());
+    const bool own = sender == Sender::Layer;
+    const bool pg = engineOf(db) == Engine::PostgreSQL;
+    const bool pass = passes(db.driver());
+    refuseAfterSentCommit(db, p.text(0));
+    if (!own) {
+        checkRecord(db, p.text(0), p.reconnectsFirst());
+        for (qsizetype i = 0, n = p.count(); i < n; ++i)
+            judgeText(db, p.text(i), pg, pass);
+        if (pg && !pass)
+            keepSessionReadOnly(db);
+    }
+    if (p.sendsHeldFirst())
+        sendHeld(db);
+    const AtTheDoor at(own);
+    p.prepare(TextJudge(db, sender));
+    if (!pg && !pass && !own)
+        for (qsizetype i = 0, n = p.count(); i < n; ++i)
+            if (sqlite3_stmt *stmt = p.statement(i); stmt && !readsOnly(stmt))
+                breach(p.text(i).simplified());
+    p.run();
+    if (!pg || own || ddlPasses(db.driver()))
+        return;
+    QByteArray tag;
+    bool command = false;
+    for (qsizetype i = 0, n = p.count(); i < n; ++i)
+        if (p.answer(i, &tag, &command) && changedTables(tag.constData(), command))
+            breach(p.text(i).simplified());
 }
+
+AtTheDoor::AtTheDoor(bool own) : own_(own)
+{
+    ++throughDoor;
+    if (own_)
+        ++layerOwn;
+    denied = Denial::None;
+}
+
+AtTheDoor::~AtTheDoor()
+{
+    --throughDoor;
+    if (own_)
+        --layerOwn;
+}
+
+bool runOwn(const QSqlDatabase &db, const QString &sql, QSqlError *failure, QVariant *first)
+{
+    OwnPassage p(db, sql);
+    p.wantFirst(first);
+    door(db, p, Sender::Layer);
+    if (p.ok())
+        return true;
+    if (!failure)
+        raise(db, p.error(), sql);
+    *failure = p.error();
+    return false;
+}
+
+bool answerOf(const QSqlQuery &q, QByteArray *tag, bool *command)
+{
+    if (!q.result())
+        return false;
+    const QVariant h = q.result()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0))
+        return false;
+    auto *r = *static_cast<PGresult *const *>(h.constData());
+    if (!r)
+        return false;
+    *tag = QByteArray(PQcmdStatus(r));
+    *command = PQresultStatus(r) == PGRES_COMMAND_OK;
+    return true;
+}
+
+OwnStatements::OwnStatements() { ++layerOwn; }
+
+OwnStatements::~OwnStatements() { --layerOwn; }
 
 void throwIfWallRefusal(const QSqlDatabase &db, const QSqlError &error, const QString &what)
 {
@@ -474,47 +819,133 @@ void throwIfWallRefusal(const QSqlDatabase &db, const QSqlError &error, const QS
     if (engineOf(db) == Engine::PostgreSQL) {
         // 25006: a change refused in a read-only transaction, the session's default outside a Write.
         if (code == QLatin1String("25006"))
-            breach(what.simplified(), QStringLiteral("程序错误：数据写入没有经过写入通道（%1）"),
-                   error.databaseText().trimmed());
+            breach(what.simplified(), kWriteRefused, error.databaseText().trimmed());
         return;
     }
-    // SQLITE_AUTH: a change of the tables denied by the authorizer.
-    if ((code.toInt() & 0xff) == SQLITE_AUTH && std::exchange(tablesDenied, false))
-        breach(what.simplified(), QStringLiteral("程序错误：数据写入没有经过写入通道（%1）"),
-               error.databaseText().trimmed());
+    // SQLITE_AUTH: denied by the authorizer at the statement's parse.
+    if ((code.toInt() & 0xff) != SQLITE_AUTH)
+        return;
+    switch (std::exchange(denied, Denial::None)) {
+    case Denial::None:
+        return;
+    case Denial::Transaction:
+        breach(what.simplified(), kTransactionRefused, error.databaseText().trimmed());
+    case Denial::Tables:
+    case Denial::Write:
+        breach(what.simplified(), kWriteRefused, error.databaseText().trimmed());
+    }
 }
 
 void installTableWall(const QSqlDatabase &db)
 {
-    if (sqlite3 *h = sqlite::handleOf(db))
+    if (sqlite3 *h = sqlite::handleOf(db)) {
+        // Defensive: no statement may write the schema's own table or the file's raw pages (writable_schema).
+        sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         sqlite3_set_authorizer(h, &authorize, const_cast<QSqlDriver *>(db.driver()));
-}
-
-void checkCommandTag(const QSqlDatabase &db, const char *tag, const QString &sql)
-{
-    if (!tag || !changesTables(tag) || ddlPasses(db.driver()))
-        return;
-    breach(sql.simplified());
-}
-
-void checkCommandTag(const QSqlDatabase &db, const QSqlQuery &q, const QString &sql)
-{
-    if (engineOf(db) != Engine::PostgreSQL || ddlPasses(db.driver()) || !q.result())
-        return;
-    const QVariant h = q.result()->handle();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0))
-        return;
-    if (const PGresult *r = *static_cast<PGresult *const *>(h.constData()))
-        checkCommandTag(db, PQcmdStatus(const_cast<PGresult *>(r)), sql);
+    }
 }
 
 void guardCall(const QSqlDatabase &db, const QString &procedure)
 {
-    if (passes(db))
+    if (passes(db.driver()))
         return;
     breach(QStringLiteral("call ") + procedure);
 }
 
 } // namespace detail
+
+namespace {
+
+// A statement on a Qt query of the caller's (door.h).
+class CallersQuery : public detail::Passage {
+public:
+    CallersQuery(const QSqlDatabase &db, QSqlQuery &q, const QString &sql,
+                 const std::function<void(QSqlQuery &)> &bind)
+        : db_(db), q_(q), sql_(sql), bind_(bind)
+    {
+    }
+    const QString &text(qsizetype) const override { return sql_; }
+    void prepare(const detail::TextJudge &judge) override
+    {
+        if (!q_.prepare(judge(sql_)))
+            raise(db_, q_.lastError(), sql_);
+    }
+    sqlite3_stmt *statement(qsizetype) const override { return sqlite::statementOf(q_); }
+    void run() override
+    {
+        bind_(q_);
+        checkBoundTexts(db_, q_.boundValues());
+        if (!q_.exec())
+            raise(db_, q_.lastError(), sql_);
+    }
+    bool answer(qsizetype, QByteArray *tag, bool *command) const override
+    {
+        return detail::answerOf(q_, tag, command);
+    }
+private:
+    const QSqlDatabase &db_;
+    QSqlQuery &q_;
+    const QString &sql_;
+    const std::function<void(QSqlQuery &)> &bind_;
+};
+
+// A reading statement on SQLite's own interface, stepped by its reader (door.h).
+class ReadersStatement : public detail::Passage {
+public:
+    ReadersStatement(const QSqlDatabase &db, const QString &sql, sqlite3_stmt **stmt,
+                     const std::function<bool(sqlite3_stmt *, const QChar *)> &take,
+                     const std::function<void()> &run)
+        : db_(db), sql_(sql), stmt_(stmt), take_(take), run_(run)
+    {
+    }
+    const QString &text(qsizetype) const override { return sql_; }
+    void prepare(const detail::TextJudge &judge) override
+    {
+        text_ = judge(sql_);
+        const void *tail = nullptr;
+        if (sqlite3_prepare16_v2(sqlite::handleOf(db_), text_.utf16(), int(text_.size() * sizeof(QChar)), stmt_,
+                                 &tail)
+                != SQLITE_OK
+            || !*stmt_)
+            return; // left to Qt's driver, which reports why
+        taken_ = take_(*stmt_, static_cast<const QChar *>(tail));
+    }
+    sqlite3_stmt *statement(qsizetype) const override { return taken_ ? *stmt_ : nullptr; }
+    void run() override
+    {
+        if (taken_)
+            run_();
+    }
+    bool taken() const { return taken_; }
+private:
+    const QSqlDatabase &db_;
+    const QString &sql_;
+    QString text_;
+    sqlite3_stmt **stmt_;
+    const std::function<bool(sqlite3_stmt *, const QChar *)> &take_;
+    const std::function<void()> &run_;
+    bool taken_ = false;
+};
+
+} // namespace
+
+void runThroughDoor(const QSqlDatabase &db, QSqlQuery &q, const QString &sql,
+                    const std::function<void(QSqlQuery &)> &bind)
+{
+    CallersQuery p(db, q, sql, bind);
+    detail::door(db, p);
+}
+
+bool sqlite::readThroughDoor(const QSqlDatabase &db, const QString &sql, sqlite3_stmt **stmt,
+                             const std::function<bool(sqlite3_stmt *, const QChar *)> &take,
+                             const std::function<void()> &run)
+{
+    *stmt = nullptr;
+    if (!handleOf(db))
+        return false;
+    ReadersStatement p(db, sql, stmt, take, run);
+    detail::door(db, p);
+    return p.taken();
+}
 
 } // namespace db

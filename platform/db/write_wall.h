@@ -1,14 +1,25 @@
-// The wall around the write door (db::Write, write.h): outside a Write, and outside a declared exemption on its own
-// connection, a connection cannot change data, and the engines themselves refuse it, whatever the statement's text:
-// - PostgreSQL sessions are read-only by default; a Write's transaction, and an exemption, open read-write ones.
-//   A text is parsed by the server's extended protocol before it runs, which takes one statement.
-// - SQLite holds every prepared statement run outside a Write to sqlite3_stmt_readonly, and hands back what follows
-//   a statement's end, so a text of several statements never runs.
-// - Changes of the tables themselves (CREATE, ALTER, DROP) are refused inside Writes too: only the schema, upgrade,
-//   workstation-file and test-seeding exemptions make them (SQLite's authorizer; PostgreSQL's command tag, inside
-//   the Write's transaction, which then rolls back).
-// A refused write never runs, in every build; the wall records it (takeWallBreaches), logs it (vex.db) and throws a
-// db::Error naming the statement.
+// The wall around the write door (db::Write, write.h). Every statement of every entry (db::exec, db::scalar,
+// db::Query, runTogether, runGuarded, holdWrite, procedure calls, the grid's reads through platform/db/door.h) passes
+// one door (detail::door, write_wall.cpp), which judges it before and after it runs:
+// - The connection's record (a Write open on it, an exemption, the transaction the layer opened) is checked against
+//   the engine's own state (PQtransactionStatus, sqlite3_get_autocommit) before each statement: a transaction the
+//   layer did not open, or its own ended behind it, is refused. A text that begins, ends or changes a transaction
+//   (BEGIN, START, COMMIT, END, ROLLBACK, SAVEPOINT, RELEASE, SET TRANSACTION, PREPARE TRANSACTION …) is refused
+//   from every entry, inside a Write too (SQLite's authorizer denies it; on PostgreSQL its first words tell).
+// - Outside a Write and a declared exemption on its own connection, a connection cannot change data, whatever the
+//   statement's text: PostgreSQL sessions are read-only by default and every transaction the layer opens outside a
+//   Write says READ ONLY itself; a default turned off (by a function, say) is set back before the next statement of
+//   any entry; a DO block, a procedure call and a large object's change are refused. SQLite's authorizer refuses a
+//   data change at its parse in a statement prepared outside the door (Qt's own QSqlQuery), and the door holds every
+//   statement it prepares to sqlite3_stmt_readonly (a PRAGMA read is no write); defensive mode is on.
+// - A text is one statement, judged by the engine's own parse before anything of it runs (PostgreSQL parses a text
+//   holding a ';' once; a busy connection is made free first, and a text it cannot parse is refused, never run).
+// - Changes of the tables themselves are refused inside Writes too: only the schema, upgrade, workstation-file and
+//   test-seeding exemptions make them (SQLite's authorizer; on PostgreSQL the statement's kind as its words tell
+//   before it runs, CREATE TABLE … AS, SELECT … INTO and materialized views included, and the kind the server answers
+//   after it, which rolls the Write back).
+// A refused statement never runs, in every build; the wall records it (takeWallBreaches), logs it (vex.db) and throws
+// a db::Error naming the statement.
 #pragma once
 #include <QSqlDatabase>
 #include <QStringList>
@@ -47,13 +58,6 @@ private:
     const QSqlDriver *driver_;
     Exemption entry_;
 };
-
-// The wall before a statement a layer above runs through Qt's driver or SQLite's interface itself (the grid's
-// reads): a text of several statements is refused, as db::exec refuses it.
-void guardStatement(const QSqlDatabase &db, const QString &sql);
-// The wall at a statement Qt has prepared for a layer above, before it runs (SQLite: a statement that would change
-// the file outside a Write is refused).
-void guardPrepared(const QSqlDatabase &db, const QSqlQuery &prepared, const QString &sql);
 
 // Where a window tells what a write did (ui::WriteView): a Write open on the thread decides at its own COMMIT, so an
 // outcome told inside one is refused and recorded as a write around the door is. `where` names the window.

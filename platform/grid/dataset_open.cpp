@@ -6,7 +6,7 @@
 
 #include "platform/db/bound_texts.h"
 #include "platform/db/db.h"
-#include "platform/db/write_wall.h"
+#include "platform/db/door.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -105,13 +105,7 @@ void Dataset::execRead(QSqlQuery &q, const QString &sql, const std::function<voi
     q.setForwardOnly(true);
     // Numerics arrive as their exact decimal text (PostgreSQL), never through a double.
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(sql))
-        db::raise(db_, q.lastError(), sql);
-    db::guardPrepared(db_, q, sql);
-    bind(q);
-    db::checkBoundTexts(db_, q.boundValues());
-    if (!q.exec())
-        db::raise(db_, q.lastError(), sql);
+    db::runThroughDoor(db_, q, sql, bind);
 }
 
 void Dataset::open(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
@@ -149,9 +143,8 @@ void Dataset::runQuery(const QSqlDatabase &db, const QString &sql, const std::fu
     db_ = db;
     sql_ = sql;
     try {
-        // The grid runs its statement itself, so it stands before the wall as db::exec's would: a writing
-        // statement never runs here unseen.
-        db::guardStatement(db, sql);
+        // Every read of the grid (this one, its later pages, its count and sums) goes through the statement door
+        // (execRead, and SQLite's reader).
         db::reconnectIfLost(db);
         // The rest is read as it is needed where nothing asks for all of it at once: no table to write, no sort or
         // filter, and no transaction (whose rows could be rolled back before the rest is read). With a page key of

@@ -1,4 +1,5 @@
 #include "platform/grid/dataset_sqlite.h"
+#include "platform/db/door.h"
 #include "platform/db/sqlite_direct.h"
 
 #include <QMetaType>
@@ -55,25 +56,20 @@ void SqliteRows::finish()
 bool SqliteRows::start(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
     finish();
-    sqlite3 *conn = db::sqlite::handleOf(db);
-    if (!conn)
-        return false;
-    const char *tail = nullptr;
-    if (sqlite3_prepare16_v2(conn, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt_,
-                             reinterpret_cast<const void **>(&tail)) != SQLITE_OK ||
-        !stmt_)
-        return false;
-    // One statement that reads: anything else goes through Qt's driver, which runs it once.
-    const QString rest = QString(reinterpret_cast<const QChar *>(tail)).trimmed();
-    if (!sqlite3_stmt_readonly(stmt_) || !(rest.isEmpty() || rest == QLatin1String(";")))
-        return false;
-    if (sqlite3_bind_parameter_count(stmt_) != params.size())
-        return false;
-    for (int i = 0; i < params.size(); ++i)
-        if (!db::sqlite::bindValue(stmt_, i + 1, params[i]))
+    // One statement that reads, with every value bound as Qt's driver binds it: anything else goes through Qt's
+    // driver, which runs it once.
+    const auto take = [&](sqlite3_stmt *stmt, const QChar *tail) {
+        const QString rest = QString(tail).trimmed();
+        if (!sqlite3_stmt_readonly(stmt) || !(rest.isEmpty() || rest == QLatin1String(";")))
             return false;
-    step();
-    if (failed_)
+        if (sqlite3_bind_parameter_count(stmt) != params.size())
+            return false;
+        for (int i = 0; i < params.size(); ++i)
+            if (!db::sqlite::bindValue(stmt, i + 1, params[i]))
+                return false;
+        return true;
+    };
+    if (!db::sqlite::readThroughDoor(db, sql, &stmt_, take, [this] { step(); }) || failed_)
         return false;
     const int n = sqlite3_column_count(stmt_);
     for (int i = 0; i < n; ++i) {

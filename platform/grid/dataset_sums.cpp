@@ -5,6 +5,7 @@
 #include "platform/grid/dataset_internal.h"
 
 #include "platform/db/pg_direct.h"
+#include "platform/db/door.h"
 #include "platform/db/sqlite_direct.h"
 #include "platform/sys/logging.h"
 
@@ -115,16 +116,12 @@ void BackgroundSums::run(const Job &job)
         QSqlQuery q(c);
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q.prepare(job.sql)) {
-            failure = q.lastError().text();
-        } else {
+        db::runThroughDoor(c, q, job.sql, [&](QSqlQuery &bound) {
             for (const QVariant &p : job.params)
-                q.addBindValue(p);
-            if (!q.exec())
-                failure = q.lastError().text();
-            else if (q.next())
-                sum = q.value(0);
-        }
+                bound.addBindValue(p);
+        });
+        if (q.next())
+            sum = q.value(0);
     } catch (const db::Error &e) {
         failure = e.cause();
     }

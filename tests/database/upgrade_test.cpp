@@ -10,8 +10,10 @@
 #include "common/menumodel.h"
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
+#include "platform/db/sqlite_direct.h"
 
 #include <QRegularExpression>
+#include <sqlite3.h>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -382,11 +384,16 @@ void withValueListsAsIn(const QSqlDatabase &db)
     }
     ASSERT_FALSE(tables.isEmpty());
     const int version = db::scalar(db, QStringLiteral("PRAGMA schema_version")).toInt();
+    // The programs' connections keep SQLite's defensive mode, which keeps the catalogue from being written: the old
+    // set's catalogue is written with it off for the while.
+    sqlite3 *const h = db::sqlite::handleOf(db);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
     db::exec(db, QStringLiteral("PRAGMA writable_schema = ON"));
     for (const auto &[name, sql] : tables)
         vextest::seed(db, QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"), {sql, name});
     vextest::seed(db, QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
     db::exec(db, QStringLiteral("PRAGMA writable_schema = OFF"));
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 }
 
 // A set made with the IN-list CHECKs upgrades with every row, index, view and counter, carries the CHECKs of new sets

@@ -1,4 +1,5 @@
 #include "platform/db/db.h"
+#include "platform/db/write_wall.h"
 #include "platform/db/decimal.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
@@ -293,8 +294,7 @@ TEST_F(DbLayer, SqliteWriteTransactionsBeginImmediately)
     db::Transaction tx(d.db());
     // The first transaction holds the write lock before it writes anything.
     try {
-        vextest::seed(other, "BEGIN IMMEDIATE");
-        db::exec(other, "ROLLBACK");
+        db::Transaction second(other);
         FAIL() << "a second writer got the lock";
     } catch (const db::Error &e) {
         EXPECT_EQ(e.code(), "E21");
@@ -728,18 +728,30 @@ TEST_F(DbLayer, CallsUndoneBeforeTheirFirstStatementTakeOnlyTheirOwnWork)
 TEST_F(DbLayer, MixingQtTransactionsWithTransactionIsRefused)
 {
     QSqlDatabase c = d.db();
-    ASSERT_TRUE(c.transaction());
-    EXPECT_THROW(db::Transaction tx(c), db::Error);
-    EXPECT_FALSE(db::inTransaction(c));
-    c.rollback();
+    const bool pg = d.engine() == db::Engine::PostgreSQL;
+    // SQLite's authorizer refuses a transaction the layer does not begin; one begun on PostgreSQL is refused to the
+    // layer's.
+    ASSERT_EQ(c.transaction(), pg);
+    if (pg) {
+        EXPECT_THROW(db::Transaction tx(c), db::Error);
+        EXPECT_FALSE(db::inTransaction(c));
+        c.rollback();
+    }
 
     {
         db::Transaction tx(c);
         vextest::seed(c, "INSERT INTO t (id, name) VALUES (1, 'a')");
-        c.commit(); // ends the layer's transaction behind its back
-        vextest::seed(c, "INSERT INTO t (id, name) VALUES (2, 'b')");
-        EXPECT_THROW(tx.commit(), db::Error);
+        EXPECT_EQ(c.commit(), pg); // on PostgreSQL it ends the layer's transaction behind its back
+        if (pg) {
+            // The next statement finds the transaction gone and never runs in autocommit.
+            EXPECT_THROW(vextest::seed(c, "INSERT INTO t (id, name) VALUES (2, 'b')"), db::Error);
+            EXPECT_THROW(tx.commit(), db::Error);
+        } else {
+            tx.commit();
+        }
     }
+    db::takeWallBreaches();
+    EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t WHERE id = 2").toInt(), 0);
     EXPECT_FALSE(db::inTransaction(c));
     db::Transaction later(c); // the connection is usable again
     later.commit();

@@ -189,6 +189,41 @@ TEST(DatasetWall, AGridOpenedOnAWritingStatementIsRefusedAndChangesNothing)
     EXPECT_EQ(t.stored(), written);
 }
 
+// PostgreSQL: the grid's later pages, its count and its sums pass the statement door as its open does: a session
+// default turned off by a function after the open is set back before each of them, so a page whose statement calls a
+// function that writes, or draws from a sequence, changes nothing.
+TEST(DatasetWall, LaterPagesCountAndSumsPassTheDoorAsTheOpenDoes)
+{
+    vextest::EmptyDatabase database;
+    const QSqlDatabase c = database.db();
+    if (database.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL's session default";
+    vextest::seed(c, "CREATE TABLE n (id int PRIMARY KEY)");
+    vextest::seed(c, "INSERT INTO n SELECT g FROM generate_series(1, 3000) AS g");
+    vextest::seed(c, "CREATE TABLE hits (v int)");
+    vextest::seed(c, "INSERT INTO hits VALUES (0)");
+    vextest::seed(c, "CREATE SEQUENCE n_seq");
+    vextest::seed(c, "CREATE FUNCTION n_bump(i int) RETURNS int LANGUAGE sql AS $$UPDATE hits SET v = v + 1 RETURNING i$$");
+    const QString off = QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)");
+    for (const QString &call : {QStringLiteral("n_bump(id)"), QStringLiteral("nextval('n_seq')::int")}) {
+        SCOPED_TRACE(call.toStdString());
+        grid::Dataset ds;
+        ds.setPageKey("id");
+        // The first rows read at the open call nothing; those after them call the function.
+        ds.open(c, "SELECT id, CASE WHEN id > 2500 THEN " + call + " ELSE id END AS v FROM n WHERE id > ? ORDER BY id",
+                {0});
+        ASSERT_TRUE(ds.isOpen());
+        db::scalar(c, off);
+        EXPECT_THROW(ds.fetchAll(), db::Error);
+        db::scalar(c, off);
+        EXPECT_FALSE(ds.sumOf(1).has_value());
+        EXPECT_FALSE(db::takeWallBreaches().isEmpty());
+    }
+    EXPECT_EQ(db::scalar(c, "SELECT v FROM hits").toInt(), 0);
+    EXPECT_FALSE(db::scalar(c, "SELECT is_called FROM n_seq").toBool());
+    EXPECT_EQ(db::scalar(c, "SHOW default_transaction_read_only").toString(), "on");
+}
+
 TEST(DatasetEdit, NewRecordHookFillsTheRecordAndWritingTheSameValueIsNoChange)
 {
     Items items;
