@@ -448,8 +448,8 @@ ReadSnapshot::ReadSnapshot(const QSqlDatabase &db) : db_(db)
 
 ReadSnapshot::~ReadSnapshot()
 {
-    // After a reconnection the snapshot ended with the old session.
-    if (!open_ || epoch_ != epochOf(db_))
+    // After a reconnection the snapshot ended with the old session; on a lost one it ends with it.
+    if (!open_ || epoch_ != epochOf(db_) || isLost(db_) || !db_.isOpen())
         return;
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("ROLLBACK")))
