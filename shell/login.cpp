@@ -218,6 +218,7 @@ bool TForm_Login::chooseAccountSet()
         return true;
 
     const QString setDb = switchSet ? dbName.trimmed() : kDemoDb;
+    QString tried; // the database the connection string led to
     try {
         // The set's name becomes a file or database name: only the names the catalogue accepts.
         if (!accountsets::validDbName(setDb))
@@ -225,11 +226,20 @@ bool TForm_Login::chooseAccountSet()
         db::ConnectionSpec spec = db::ConnectionSpec::parse(link);
         if (switchSet)
             spec = db::ConnectionSpec::parse(db::replaceFirstGzjxc(link, setDb));
+        tried = spec.isSqlite() ? QFileInfo(spec.sqlitePath()).completeBaseName() : spec.database;
         dataModule().ADOConnection = openAccountSet(spec);
         openedSpec_ = spec;
     } catch (const std::exception &e) {
         qCWarning(lcShell, "account set %s: %s", qPrintable(setDb), e.what());
-        fail(QStringLiteral("系统提示"), QStringLiteral("尝试连接帐套：") + setDb + QStringLiteral("失败1！"));
+        // The words every workstation knows, then why: the refusal names the server and the database tried.
+        const auto *error = dynamic_cast<const db::Error *>(&e);
+        QString text = QStringLiteral("尝试连接帐套：%1失败1！\n%2")
+                           .arg(setDb, error ? error->text() : QString::fromUtf8(e.what()));
+        if (!tried.isEmpty() && tried != setDb)
+            text += QStringLiteral("\nDATAEXP.ini 的 LINKSOU 一行指向的数据库是 %1，不是帐套的数据库 %2：这一行的数据库名要写 "
+                                   "gzjxc，程序才能换成当前帐套的数据库。")
+                        .arg(tried, setDb);
+        fail(QStringLiteral("系统提示"), text);
         return false;
     }
     return true;

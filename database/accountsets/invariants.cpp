@@ -293,13 +293,18 @@ QList<CheckRule> checkRules()
     return out;
 }
 
-QStringList checkInvariants(const QSqlDatabase &db)
+QStringList checkInvariants(const QSqlDatabase &db,
+                            const std::function<void(const QString &what, const QStringList &found)> &checked)
 {
     // Every rule reads the same moment, and no writer waits for the check.
     const db::ReadSnapshot moment(db);
     QStringList problems;
-    for (const CheckRule &r : checkRules())
-        problems << r.find(db);
+    for (const CheckRule &r : checkRules()) {
+        const QStringList found = r.find(db);
+        if (checked)
+            checked(r.what, found);
+        problems << found;
+    }
     return problems;
 }
 

@@ -15,8 +15,10 @@ namespace accountsets {
 QList<CheckRule> checkRules();
 
 // One line per violation, naming the row; empty when every invariant holds. Reads only, every rule the same moment
-// (db::ReadSnapshot), and takes no lock a writer waits for.
-QStringList checkInvariants(const QSqlDatabase &db);
+// (db::ReadSnapshot), and takes no lock a writer waits for. `checked`, when given, is told of each rule as it
+// completes (its words and what it found), so a caller the check stops for knows what was checked before.
+QStringList checkInvariants(const QSqlDatabase &db,
+                            const std::function<void(const QString &what, const QStringList &found)> &checked = {});
 
 // What the recount of every goods would change in the derived rows (one line per value), without writing or locking.
 QStringList plannedRepairs(const QSqlDatabase &db);

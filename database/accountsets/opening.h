@@ -23,7 +23,7 @@ QSqlDatabase openExisting(const db::ConnectionSpec &spec, const QString &connect
 // The engine's integrity check: SQLite "PRAGMA integrity_check" (quick: "PRAGMA quick_check", fast enough for every
 // login); PostgreSQL keeps its files consistent itself, so every table of the schema is read once (skipped when
 // quick). Returns one line per problem, empty when the set is sound. A file too damaged to be read at all is a
-// problem too, never an exception.
+// problem too, never an exception; a connection lost to the server is thrown (db::Error, ConnectionLost).
 QStringList integrityProblems(const QSqlDatabase &db, bool quick);
 
 // Creates an empty SQLite file readable and writable by its owner only (mode 0600) unless it exists; SQLite gives

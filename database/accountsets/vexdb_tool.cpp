@@ -5,6 +5,7 @@
 #include "database/accountsets/invariants.h"
 #include "database/accountsets/lens_import.h"
 #include "database/accountsets/opening.h"
+#include "database/logging.h"
 #include "database/schema/upgrade.h"
 #include "platform/db/write.h"
 #include "platform/sys/sys.h"
@@ -207,6 +208,72 @@ void tellStoppedRepair(const accountsets::StockRepair &r, const QString &dbName,
         err() << "再次运行 vexdb check " << dbName << " --repair 即可完成修复。\n";
 }
 
+// A lost line to the server: the connection went (the server stopped, restarted or out of reach).
+bool lineLost(const db::Error &e)
+{
+    return e.kind() == db::ErrorKind::ConnectionLost || e.kind() == db::ErrorKind::CommitUnknown;
+}
+
+// Why a step of the check stopped, in the user's words (the driver's are in the log).
+QString whyStopped(const db::Error &e)
+{
+    return lineLost(e) ? QStringLiteral("与数据库服务器的连接断开了") : e.text();
+}
+
+// How far a check got: the step it is at, and the rules of the stock check it completed with what they found.
+struct CheckProgress {
+    QString step = QStringLiteral("读取帐套");
+    bool sound = false; // the engine's integrity check passed
+    bool stock = false; // the stock check began
+    int rules = 0;
+    QStringList found;
+};
+
+// A check that stopped: what it found before, where it stopped and why, what was checked before it, and that running
+// it again checks the set (head: which check it was).
+void tellStoppedCheck(const QString &head, const CheckProgress &p, const db::Error &e, const QString &dbName)
+{
+    for (const QString &f : p.found)
+        out() << f << "\n";
+    err() << head << "没有完成，在" << p.step << "时停止：" << whyStopped(e) << "。";
+    const int total = int(accountsets::checkRules().size());
+    if (p.sound)
+        err() << "完整性检查已经通过；";
+    if (p.rules > 0) {
+        err() << "库存数据的 " << total << " 项检查中，前 " << p.rules << " 项已经完成，";
+        if (p.found.isEmpty())
+            err() << "没有发现不一致。";
+        else
+            err() << "发现 " << p.found.size() << " 处不一致（见上）。";
+    } else if (p.sound) {
+        err() << "库存数据的 " << total << " 项检查还没有一项完成。";
+    } else {
+        err() << "还没有检查任何数据。";
+    }
+    if (lineLost(e))
+        err() << "请在连接恢复后再次运行 vexdb check " << dbName << "。";
+    err() << "\n";
+}
+
+// The stock check, its progress kept in p as it goes.
+QStringList checkStockData(const QSqlDatabase &d, CheckProgress &p)
+{
+    p.stock = true;
+    p.rules = 0;
+    p.found.clear();
+    const QList<accountsets::CheckRule> rules = accountsets::checkRules();
+    const auto at = [&] {
+        p.step = p.rules < rules.size() ? QStringLiteral("库存数据的第 %1 项检查“%2”").arg(p.rules + 1).arg(rules.at(p.rules).what)
+                                        : QStringLiteral("结束检查");
+    };
+    at();
+    return accountsets::checkInvariants(d, [&](const QString &, const QStringList &found) {
+        ++p.rules;
+        p.found << found;
+        at();
+    });
+}
+
 int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
 {
     const db::ConnectionSpec spec = cat.setSpec(dbName);
@@ -219,38 +286,57 @@ int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
         }
     }
     return withSet(cat, dbName, [&](QSqlDatabase &d, const QString &where) {
-        if (const QString why = readOnlyReason(spec, d); !why.isEmpty()) {
-            err() << "帐套 " << dbName << "（" << where << "）是只读的：" << why << "，程序无法在其中记帐\n";
-            return 1;
-        }
-        // A set made by an older program lacks tables and columns of this one, so only the engine's own check applies
-        // to it (SQLite) before it is upgraded. A database without a version record is told apart below.
-        int version = 0;
+        const QString set = QStringLiteral("帐套 %1（%2）：").arg(dbName, where);
+        CheckProgress progress;
+        QStringList problems;
         try {
-            version = upgrade::setVersion(d);
-        } catch (const db::Error &) {
-        }
-        if (version > upgrade::programVersion()) {
-            err() << upgrade::newerMessage(where, version) << "\n";
+            if (const QString why = readOnlyReason(spec, d); !why.isEmpty()) {
+                err() << "帐套 " << dbName << "（" << where << "）是只读的：" << why << "，程序无法在其中记帐\n";
+                return 1;
+            }
+            // A set made by an older program lacks tables and columns of this one, so only the engine's own check
+            // applies to it (SQLite) before it is upgraded. A database without a version record is told apart below.
+            progress.step = QStringLiteral("读取帐套的版本");
+            int version = 0;
+            try {
+                version = upgrade::setVersion(d);
+            } catch (const db::Error &e) {
+                if (lineLost(e))
+                    throw;
+            }
+            if (version > upgrade::programVersion()) {
+                err() << upgrade::newerMessage(where, version) << "\n";
+                return 1;
+            }
+            const bool older = version > 0 && version < upgrade::programVersion();
+            progress.step = QStringLiteral("完整性检查");
+            const QStringList damage =
+                older && !spec.isSqlite() ? QStringList() : accountsets::integrityProblems(d, false);
+            if (!damage.isEmpty()) {
+                for (const QString &p : damage)
+                    out() << p << "\n";
+                err() << "帐套 " << dbName << "（" << where << "）已损坏：完整性检查发现 " << damage.size()
+                      << " 处问题，请从备份恢复\n";
+                return 1;
+            }
+            progress.sound = !older;
+            if (older) {
+                err() << "帐套 " << dbName << "（" << where << "）的数据库版本为 " << version << "，低于本程序的版本 "
+                      << upgrade::programVersion() << "：请先运行 vexdb upgrade " << dbName << " 升级帐套，再检查\n";
+                return 1;
+            }
+            progress.step = QStringLiteral("读取帐套的版本");
+            upgrade::setVersion(d); // a database that is no account set is refused here
+            problems = checkStockData(d, progress);
+        } catch (const db::Error &e) {
+            // Before the stock check, the database's own refusal (no account set) is the whole answer.
+            if (!lineLost(e) && !progress.stock) {
+                err() << e.text() << "\n";
+                return 1;
+            }
+            tellStoppedCheck(set + QStringLiteral("检查"), progress, e, dbName);
             return 1;
         }
-        const bool older = version > 0 && version < upgrade::programVersion();
-        const QStringList damage =
-            older && !spec.isSqlite() ? QStringList() : accountsets::integrityProblems(d, false);
-        if (!damage.isEmpty()) {
-            for (const QString &p : damage)
-                out() << p << "\n";
-            err() << "帐套 " << dbName << "（" << where << "）已损坏：完整性检查发现 " << damage.size()
-                  << " 处问题，请从备份恢复\n";
-            return 1;
-        }
-        if (older) {
-            err() << "帐套 " << dbName << "（" << where << "）的数据库版本为 " << version << "，低于本程序的版本 "
-                  << upgrade::programVersion() << "：请先运行 vexdb upgrade " << dbName << " 升级帐套，再检查\n";
-            return 1;
-        }
-        upgrade::setVersion(d); // a database that is no account set is refused here
-        QStringList problems = accountsets::checkInvariants(d);
         if (repair && !problems.isEmpty()) {
             // What the recount will change is the check's own comparison of it, read just now.
             const QString derived = QStringLiteral("派生数据与出入库流水不符：");
@@ -263,7 +349,14 @@ int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
                 tellStoppedRepair(repaired, dbName, where);
                 return 1;
             }
-            problems = accountsets::checkInvariants(d);
+            out() << set << "库存修复已完成：共 " << repaired.goods << " 种商品已重新计算，改动已保存\n";
+            // The check after the repair reads the set again; what the repair stored stands whatever it meets.
+            try {
+                problems = checkStockData(d, progress);
+            } catch (const db::Error &e) {
+                tellStoppedCheck(set + QStringLiteral("修复后的检查"), progress, e, dbName);
+                return 1;
+            }
         }
         if (!problems.isEmpty()) {
             for (const QString &p : problems)
@@ -352,7 +445,9 @@ int passwd(accountsets::Catalogue &cat, const QString &dbName, const QString &us
 
 void setAdminRights(QList<std::pair<QString, QString>> rights) { adminRights() = std::move(rights); }
 
-int run(const QStringList &argsIn)
+namespace {
+
+int runLine(const QStringList &argsIn)
 {
     // Everything a command says is out when it returns (the streams buffer their text).
     struct Flush {
@@ -410,6 +505,8 @@ int run(const QStringList &argsIn)
         return 2;
     }
     const QString cmd = positional.takeFirst();
+    // The command and what it names; never an option's value (a password may be one).
+    qCInfo(lcDatabase).noquote() << "vexdb" << cmd << positional.join(QLatin1Char(' '));
 
     try {
         const db::ConnectionSpec spec = db::ConnectionSpec::parse(connectionString(connection));
@@ -519,6 +616,15 @@ int run(const QStringList &argsIn)
         err() << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
+}
+
+} // namespace
+
+int run(const QStringList &args)
+{
+    const int status = runLine(args);
+    qCInfo(lcDatabase) << "vexdb exit status" << status;
+    return status;
 }
 
 } // namespace vexdb

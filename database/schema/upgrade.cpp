@@ -450,6 +450,9 @@ int setVersion(const QSqlDatabase &db)
     try {
         v = db::scalar(db, QStringLiteral("SELECT MAX(version) FROM db_version"));
     } catch (const db::Error &e) {
+        // A line lost to the server says nothing of the database.
+        if (e.kind() == db::ErrorKind::ConnectionLost || e.kind() == db::ErrorKind::CommitUnknown)
+            throw;
         throw db::Refusal(QString(), QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）：%2").arg(db.databaseName(), e.text()));
     }
     if (!v.isValid() || v.isNull())

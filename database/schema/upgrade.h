@@ -47,7 +47,8 @@ constexpr int kFirstVersion = 1;
 // The version this program creates and expects.
 int programVersion();
 
-// The set's version: the highest row of db_version. Throws db::Error when the database holds no account set.
+// The set's version: the highest row of db_version. Throws db::Error when the database holds no account set, and the
+// connection's own failure (ConnectionLost) when the line to the server is lost.
 int setVersion(const QSqlDatabase &db);
 
 enum class State { Current, Older, Newer };

@@ -1,5 +1,6 @@
 #include "platform/db/db.h"
 #include "platform/db/connection_state.h"
+#include "platform/db/pg_direct.h"
 #include "platform/db/sqlite_direct.h"
 #include "platform/db/sqlite_memory.h"
 #include "platform/sys/logging.h"
@@ -11,6 +12,7 @@
 #include <QSysInfo>
 #include <QUrl>
 #include <cerrno>
+#include <libpq-fe.h>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -35,6 +37,13 @@ int epochOf(const QSqlDatabase &db)
     return it == states().end() ? 0 : it->second.epoch;
 }
 
+// What the server says beside its answers (a warning such as a ROLLBACK with no transaction open) goes to the log:
+// the client library would print it on the program's console.
+void logServerNotice(void *, const char *message)
+{
+    qCInfo(lcDb).noquote() << "server:" << QString::fromUtf8(message).trimmed();
+}
+
 // Session settings of a freshly opened connection.
 void configure(const QSqlDatabase &db)
 {
@@ -49,6 +58,8 @@ void configure(const QSqlDatabase &db)
         execRaw(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
         installTableWall(db);
     } else {
+        if (pg_conn *h = pg::handleOf(db))
+            PQsetNoticeProcessor(h, logServerNotice, nullptr);
         // Transactions are read-only unless a Write or an exemption opens them otherwise (write_wall.h).
         execRaw(db, exemptionOpenOn(db)
                         ? QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "

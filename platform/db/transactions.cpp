@@ -443,7 +443,7 @@ ReadSnapshot::ReadSnapshot(const QSqlDatabase &db) : db_(db)
 
 ReadSnapshot::~ReadSnapshot()
 {
-    // After a reconnection the snapshot ended with the old session.
+    // After a reconnection the snapshot ended with the old session; on a lost one it ends with it.
     if (!open_)
         return;
     {
@@ -452,7 +452,7 @@ ReadSnapshot::~ReadSnapshot()
         if (it != states().end() && it->second.snapshots > 0)
             --it->second.snapshots;
     }
-    if (epoch_ != epochOf(db_))
+    if (epoch_ != epochOf(db_) || isLost(db_) || !db_.isOpen())
         return;
     QSqlError failure;
     if (!runOwn(db_, QStringLiteral("ROLLBACK"), &failure))

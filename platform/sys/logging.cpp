@@ -26,6 +26,7 @@ struct LogState {
     qint64 maxBytes = 0;
     int keepFiles = 0;
     bool installed = false;
+    bool echo = true; // the console gets every message written to the file too
     QtMessageHandler previous = nullptr;
     QStringList secrets;
 };
@@ -80,17 +81,15 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
                                         .toUtf8();
             if (s.keepFiles > 1 && s.file.size() > 0 && s.file.size() + line.size() > s.maxBytes)
                 rotate(s);
-            s.file.write(line);
-            s.file.flush();
+            if (s.file.write(line) == line.size() && s.file.flush() && !s.echo)
+                previous = nullptr; // written: the file is its only place
         }
     }
     if (previous)
         previous(type, context, text);
 }
 
-} // namespace
-
-void installLogFile(const QString &programName, qint64 maxBytes, int keepFiles)
+void install(const QString &programName, qint64 maxBytes, int keepFiles, bool echo)
 {
     uninstallLogFile();
     QString name = programName;
@@ -105,6 +104,7 @@ void installLogFile(const QString &programName, qint64 maxBytes, int keepFiles)
         s.base = QDir(folder).filePath(name);
         s.maxBytes = qMax<qint64>(maxBytes, 1);
         s.keepFiles = qMax(keepFiles, 1);
+        s.echo = echo;
         s.file.setFileName(rotatedName(s.base, 0));
         if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
             return; // a read-only program folder: the console still gets every message
@@ -114,6 +114,18 @@ void installLogFile(const QString &programName, qint64 maxBytes, int keepFiles)
     QtMessageHandler previous = qInstallMessageHandler(handler);
     QMutexLocker l(&s.mutex);
     s.previous = previous;
+}
+
+} // namespace
+
+void installLogFile(const QString &programName, qint64 maxBytes, int keepFiles)
+{
+    install(programName, maxBytes, keepFiles, true);
+}
+
+void installLogFileOnly(const QString &programName)
+{
+    install(programName, kLogFileBytes, kLogFiles, false);
 }
 
 void uninstallLogFile()

@@ -20,7 +20,12 @@ namespace sys {
 // as well as to the console. The file is rotated: when it would exceed maxBytes it becomes <program>.1.log (the
 // older ones shift up) and at most keepFiles files are kept. A second call replaces the first. Programs call it first
 // thing in main().
-void installLogFile(const QString &programName = QString(), qint64 maxBytes = 1024 * 1024, int keepFiles = 5);
+inline constexpr qint64 kLogFileBytes = 1024 * 1024;
+inline constexpr int kLogFiles = 5;
+void installLogFile(const QString &programName = QString(), qint64 maxBytes = kLogFileBytes, int keepFiles = kLogFiles);
+// As installLogFile, for a program whose terminal is its user's (vexdb): the messages go to the log file only, and to
+// the console only when the log file cannot be written.
+void installLogFileOnly(const QString &programName = QString());
 // Stops writing the log file (tests).
 void uninstallLogFile();
 // The file being written, empty when none.

@@ -1,6 +1,7 @@
 #include "database/accountsets/vexdb_tool.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/check.h"
+#include "database/accountsets/invariants.h"
 #include "database/accountsets/localfiles.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
@@ -17,8 +18,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
 #include <optional>
 #include <pty.h>
 #include <unistd.h>
@@ -454,7 +458,9 @@ struct VexdbRun {
     int status = -1;
     QString out, err;
 };
-VexdbRun runVexdb(const QStringList &args, const std::optional<QByteArray> &typed = std::nullopt)
+// meanwhile, when given, runs once the program has started.
+VexdbRun runVexdb(const QStringList &args, const std::optional<QByteArray> &typed = std::nullopt,
+                  const std::function<void()> &meanwhile = {})
 {
     int terminal = -1, input = -1;
     if (typed && ::openpty(&terminal, &input, nullptr, nullptr, nullptr) != 0)
@@ -470,12 +476,25 @@ VexdbRun runVexdb(const QStringList &args, const std::optional<QByteArray> &type
         if (p.waitForStarted())
             (void)!::write(terminal, typed->constData(), size_t(typed->size()));
     }
+    if (meanwhile && p.waitForStarted())
+        meanwhile();
     p.waitForFinished(60000);
     if (typed)
         ::close(terminal);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
+
+// What vexdb wrote into its log (log/vexdb.log in the program folder); the file is taken away, so the next run's
+// lines are read alone.
+QString vexdbLog()
+{
+    QFile f(sys::programPath(QStringLiteral("log/vexdb.log")));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+void clearVexdbLog() { QFile::remove(sys::programPath(QStringLiteral("log/vexdb.log"))); }
 
 // vexdb create with no --password and none in the environment: two different entries at the terminal, or no terminal
 // to type on, are each told in one line that names all three ways, and nothing is made: no set, no catalogue, no
@@ -526,15 +545,184 @@ TEST_F(Catalogues, VexdbSaysWhyTheServerRefusedIt)
         SCOPED_TRACE(situation.name());
         const VexdbRun run = runVexdb({"list", "--connection", situation.link()});
         EXPECT_EQ(run.status, 1);
-        // The log's own lines ("vex.db: …") aside, one line and no warnings of the driver's.
-        QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
-        said.removeIf([](const QString &line) { return line.startsWith("vex."); });
+        // One line, and nothing of the driver's: its text is in the log.
+        const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(said.size(), 1) << run.err.toStdString();
+        EXPECT_TRUE(vexdbLog().contains(QStringLiteral("connection to server at \"127.0.0.1\", port %1 failed")
+                                            .arg(server.port())))
+            << vexdbLog().toStdString();
         EXPECT_TRUE(said.first().startsWith(
             QStringLiteral("无法连接数据库 postgres（服务器 127.0.0.1:%1，登录用户 vex）：").arg(server.port())))
             << run.err.toStdString();
         EXPECT_TRUE(said.first().contains(situation.cause().replace("gzjxc", "postgres"))) << run.err.toStdString();
         EXPECT_TRUE(said.first().contains("每台 PostgreSQL 服务器都有的数据库 postgres")) << run.err.toStdString();
+    }
+}
+
+// A repair whose write the database refuses, as its statement runs (both engines) or at its COMMIT (PostgreSQL, which
+// then warns of the ROLLBACK that finds no transaction): vexdb says each line once, in the user's words, with nothing
+// of the driver's or the server's on the terminal; the driver's text and the server's warning are in its log.
+TEST_F(Catalogues, VexdbTellsARefusalOnceAndLogsItsCause)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "演示", "--demo", "--password", "pw"} + c), 0);
+    accountsets::Catalogue cat(spec);
+    const QString where = accountsets::describe(cat.setSpec(setA));
+    OutOfStep set(cat.setSpec(setA));
+    const QString first = set.stocked.first();
+    const bool pg = vextest::onPostgres();
+    const auto refuseUpdates = [&] {
+        const vextest::Seeding seeding(set.db());
+        if (pg) {
+            vextest::seed(set.db(), "CREATE OR REPLACE FUNCTION vex_refuse_update() RETURNS trigger LANGUAGE plpgsql "
+                                    "AS $$ BEGIN RAISE EXCEPTION 'refused by a test'; END $$");
+            vextest::seed(set.db(), "CREATE TRIGGER vex_refuse_update BEFORE UPDATE ON material_list_room "
+                                    "FOR EACH ROW EXECUTE FUNCTION vex_refuse_update()");
+        } else {
+            vextest::seed(set.db(), "CREATE TRIGGER vex_refuse_update BEFORE UPDATE ON material_list_room "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused by a test'); END");
+        }
+    };
+    const auto allowUpdates = [&] {
+        const vextest::Seeding seeding(set.db());
+        vextest::seed(set.db(), pg ? "DROP TRIGGER vex_refuse_update ON material_list_room"
+                                   : "DROP TRIGGER vex_refuse_update");
+    };
+    const struct {
+        const char *what;
+        bool pgOnly;
+        std::function<void()> refuse, allow;
+        QStringList logged; // what the log holds of the cause
+    } cases[] = {
+        {"the statement refused", false, refuseUpdates, allowUpdates, {"refused by a test"}},
+        {"the COMMIT refused", true, [&] { vextest::refuseAtCommit(set.db(), "material_list_room", "UPDATE"); },
+         [&] { vextest::stopRefusing(set.db(), "material_list_room", "UPDATE"); },
+         {"refused at commit", "there is no transaction in progress"}},
+    };
+    for (const auto &k : cases) {
+        if (k.pgOnly && !pg)
+            continue;
+        SCOPED_TRACE(k.what);
+        set.plant();
+        k.refuse();
+        clearVexdbLog();
+        const VexdbRun run = runVexdb(QStringList{"check", setA, "--repair"} + c);
+        k.allow();
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, QStringLiteral("帐套 %1（%2）：库存修复没有完成。%3\n"
+                                          "商品 %4 的重新计算没有保存：数据库错误：数据库没有执行这项操作（原因已记入日志）\n"
+                                          "再次运行 vexdb check %1 --repair 即可完成修复。\n")
+                               .arg(setA, where, set.stoppedAt(first), first));
+        EXPECT_TRUE(run.out.startsWith("将重新计算全部商品的库存：\n")) << run.out.toStdString();
+        const QString log = vexdbLog();
+        for (const QString &cause : k.logged)
+            EXPECT_TRUE(log.contains(cause)) << log.toStdString();
+        EXPECT_EQ(set.outOfStep(), set.stocked);
+    }
+    EXPECT_EQ(runVexdb(QStringList{"check", setA, "--repair"} + c).status, 0);
+}
+
+// vexdb check on a server of the test's own whose line is lost, or which is restarted, while the check reads. The
+// first check says where it stopped and why, what it checked and found before, and to run it again. After a repair
+// that went through, the check that follows it says the repair is complete and stored, and that the check after it
+// could not run and why. Each is said once, with nothing of the driver's; its words are in the log.
+class VexdbOnOwnServer : public vextest::OnOwnServer<Catalogues> {};
+
+TEST_F(VexdbOnOwnServer, CheckStoppedByALostLineSaysWhatItDid)
+{
+    vextest::LineCutter cutter(spec.host, spec.port);
+    ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
+    const db::ConnectionSpec through = cutter.through(spec);
+    const QStringList c = {"--connection", through.toString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "演示", "--demo", "--password", "pw"} + c), 0);
+    accountsets::Catalogue cat(spec);
+    const QString where = accountsets::describe(accountsets::Catalogue(through).setSpec(setA));
+    const QList<accountsets::CheckRule> rules = accountsets::checkRules();
+    qsizetype goods = 0;
+    const auto plant = [&] {
+        const OutOfStep set(cat.setSpec(setA));
+        goods = set.goods.size();
+    };
+    // The month-end rule's statement (the window over the ledger's months); the check's read of one moment, begun
+    // again after the repair.
+    const QByteArray monthEnd("WINDOW w AS");
+    const QByteArray snapshot("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    const QString why = QStringLiteral("与数据库服务器的连接断开了");
+    const struct {
+        const char *what;
+        bool repair;
+        QByteArray at;
+        int passing;
+        bool restart;
+    } cases[] = {
+        {"the check's read, the line lost", false, monthEnd, 0, false},
+        {"the check's read, the server restarted", false, monthEnd, 0, true},
+        {"the check after a repair, the line lost", true, snapshot, 1, false},
+        {"the check after a repair, the server restarted", true, snapshot, 1, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        plant();
+        clearVexdbLog();
+        const auto restart = [&] {
+            QElapsedTimer waited;
+            waited.start();
+            while (!cutter.held() && waited.elapsed() < 60000)
+                QThread::msleep(10);
+            EXPECT_TRUE(cutter.held());
+            EXPECT_TRUE(server_->restart()) << server_->whyNot().toStdString();
+        };
+        if (k.restart)
+            cutter.holdAtNext(k.at, k.passing);
+        else
+            cutter.cutAtNext(k.at, k.passing);
+        QStringList args{"check", setA};
+        if (k.repair)
+            args << "--repair";
+        const VexdbRun run = runVexdb(args + c, std::nullopt, k.restart ? std::function<void()>(restart) : nullptr);
+        EXPECT_TRUE(k.restart ? cutter.held() : cutter.cut());
+        EXPECT_EQ(run.status, 1);
+        const QString head = QStringLiteral("帐套 %1（%2）：").arg(setA, where);
+        const QString again = QStringLiteral("请在连接恢复后再次运行 vexdb check %1。\n").arg(setA);
+        const QStringList printed = run.out.split('\n', Qt::SkipEmptyParts);
+        if (k.repair) {
+            EXPECT_TRUE(printed.contains(QStringLiteral("%1库存修复已完成：共 %2 种商品已重新计算，改动已保存").arg(head).arg(goods)))
+                << run.out.toStdString();
+            EXPECT_EQ(run.err, QStringLiteral("%1修复后的检查没有完成，在库存数据的第 1 项检查“%2”时停止：%3。"
+                                              "完整性检查已经通过；库存数据的 %4 项检查还没有一项完成。%5")
+                                   .arg(head, rules.first().what, why)
+                                   .arg(rules.size())
+                                   .arg(again));
+            // Every goods was recounted and stored.
+            EXPECT_EQ(runVexdb(QStringList{"check", setA} + c).status, 0);
+        } else {
+            // Stopped at the month-end rule, after the rules before it, whose findings are printed.
+            static const QRegularExpression stopped(QStringLiteral("在库存数据的第 (\\d+) 项检查“([^”]+)”时停止"));
+            const QRegularExpressionMatch m = stopped.match(run.err);
+            ASSERT_TRUE(m.hasMatch()) << run.err.toStdString();
+            const int at = m.captured(1).toInt();
+            ASSERT_GT(at, 1);
+            ASSERT_LE(at, rules.size());
+            EXPECT_EQ(m.captured(2), rules.at(at - 1).what);
+            EXPECT_FALSE(printed.isEmpty()); // the stock rows out of step, found by the first rule
+            for (const QString &line : printed) {
+                bool before = false;
+                for (int r = 0; r < at - 1; ++r)
+                    before = before || line.startsWith(rules.at(r).what + QStringLiteral("："));
+                EXPECT_TRUE(before) << line.toStdString();
+            }
+            EXPECT_EQ(run.err, QStringLiteral("%1检查没有完成，在库存数据的第 %2 项检查“%3”时停止：%4。完整性检查已经通过；"
+                                              "库存数据的 %5 项检查中，前 %6 项已经完成，发现 %7 处不一致（见上）。%8")
+                                   .arg(head)
+                                   .arg(at)
+                                   .arg(rules.at(at - 1).what, why)
+                                   .arg(rules.size())
+                                   .arg(at - 1)
+                                   .arg(printed.size())
+                                   .arg(again));
+        }
+        // The driver's words are in the log.
+        EXPECT_TRUE(vexdbLog().contains("server closed the connection unexpectedly")) << vexdbLog().toStdString();
     }
 }
 

@@ -194,20 +194,60 @@ TEST_F(Login, MissingSettingsFileIsAFailedConnection)
     EXPECT_EQ(main->VersionText, "--");
 }
 
-TEST_F(Login, CurrentSetThatCannotBeReachedEndsTheProgram)
+// The current set's database that cannot be reached ends the program: under the words every workstation knows, the
+// box names the server and the database tried and why. A LINKSOU whose database is not gzjxc leads to that database,
+// not the set's, and the box says so.
+TEST_F(Login, CurrentSetThatCannotBeReachedSaysWhyAndEndsTheProgram)
 {
-    demoOnly();
     const QString set = unique("setd");
-    env->createSet(set, QStringLiteral("四号帐套"), QStringLiteral("四号公司"), true);
-    // The set's database disappears behind the catalogue's back.
-    if (env->pg())
-        ShellEnv::pgAdmin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(set));
-    else
-        QFile::remove(env->folder.file("data/" + set + ".sqlite"));
-    start();
-    EXPECT_TRUE(ProgramEndRequested());
-    EXPECT_EQ(script->texts(), QStringList{"尝试连接帐套：" + set + "失败1！"});
-    EXPECT_FALSE(main->isEnabled());
+    const QString other = unique("shopdb");
+    const auto server = [&](const QString &database) {
+        return env->pg() ? QStringLiteral("无法连接数据库 %1（服务器 %2:%3，登录用户 %4）：服务器上没有数据库 %1。")
+                               .arg(database, env->server.host)
+                               .arg(env->server.port)
+                               .arg(env->server.user)
+                         : QStringLiteral("帐套文件 %1不存在").arg(env->folder.file("data/" + database + ".sqlite"));
+    };
+    const struct {
+        const char *what;
+        std::function<void()> arrange;
+        QStringList lines; // of the box, after its first
+    } cases[] = {
+        {"the set's database gone",
+         [&] {
+             env->writeIni(env->linkSource());
+             if (env->pg())
+                 ShellEnv::pgAdmin(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(set));
+             else
+                 QFile::remove(env->folder.file("data/" + set + ".sqlite"));
+         },
+         {server(set)}},
+        {"a LINKSOU naming another database",
+         [&] {
+             db::ConnectionSpec link = env->server;
+             link.database = env->pg() ? other : QStringLiteral("data/%1.sqlite").arg(other);
+             env->writeIni(link.toString());
+         },
+         {server(other),
+          QStringLiteral("DATAEXP.ini 的 LINKSOU 一行指向的数据库是 %1，不是帐套的数据库 %2：这一行的数据库名要写 gzjxc，"
+                         "程序才能换成当前帐套的数据库。")
+              .arg(other, set)}},
+    };
+    demoOnly();
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        ResetProgramEnd();
+        script->clear();
+        env->createSet(set, QStringLiteral("四号帐套"), QStringLiteral("四号公司"), true);
+        k.arrange();
+        start();
+        EXPECT_TRUE(ProgramEndRequested());
+        EXPECT_EQ(script->texts(), QStringList{(QStringList{"尝试连接帐套：" + set + "失败1！"} + k.lines).join('\n')});
+        EXPECT_EQ(infoCaption(*script), "系统提示");
+        EXPECT_FALSE(main->isEnabled());
+        main.reset();
+        accountsets::Catalogue(env->server).drop(set);
+    }
 }
 
 TEST_F(Login, UserListHoldsTheBackOfficeUsersSortedAndNoRoomUser)

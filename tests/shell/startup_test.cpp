@@ -49,7 +49,12 @@ TEST_F(StartUp, CatalogueWithoutTheDemoSetAndNoCurrentSetNamesTheDemoSet)
     env->writeIni(env->linkSource());
     start();
     EXPECT_TRUE(ProgramEndRequested());
-    EXPECT_EQ(script->texts(), QStringList{"尝试连接帐套：gzjxc失败1！"});
+    ASSERT_EQ(script->texts().size(), 1);
+    // The words every workstation knows, then the database tried and why.
+    const QStringList lines = script->texts().first().split('\n');
+    EXPECT_EQ(lines.first(), "尝试连接帐套：gzjxc失败1！");
+    EXPECT_TRUE(lines.size() == 2 && lines.at(1).contains(env->pg() ? "服务器上没有数据库 gzjxc。" : "gzjxc.sqlite不存在"))
+        << lines.join('|').toStdString();
 }
 
 // A step the program gains later, for the sets that are older.

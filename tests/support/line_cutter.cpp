@@ -207,11 +207,20 @@ void LineCutter::cutAtNextCommit()
     armed_ = true;
 }
 
-void LineCutter::cutAtNext(const QByteArray &text)
+void LineCutter::cutAtNext(const QByteArray &text, int passing)
 {
     cut_ = false;
+    held_ = false;
+    holdAtText_ = false;
+    passing_ = passing;
     cutText_ = text;
     cutAtText_ = true;
+}
+
+void LineCutter::holdAtNext(const QByteArray &text, int passing)
+{
+    cutAtNext(text, passing);
+    holdAtText_ = true;
 }
 
 void LineCutter::run()
@@ -239,6 +248,7 @@ void LineCutter::relay(int client)
         return;
     }
     bool cutting = false; // the COMMIT went on: the answer is swallowed and the line dropped after it
+    bool holding = false; // a statement is kept from the server: nothing more of the program's reaches it
     QByteArray swallowed;
     CommitWatch watch;
     char buffer[65536];
@@ -250,7 +260,15 @@ void LineCutter::relay(int client)
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
             if (n <= 0)
                 break;
-            if (cutAtText_ && QByteArray::fromRawData(buffer, n).contains(cutText_) && cutAtText_.exchange(false)) {
+            if (holding)
+                continue;
+            if (cutAtText_ && QByteArray::fromRawData(buffer, n).contains(cutText_) && passing_.fetch_sub(1) <= 0
+                && cutAtText_.exchange(false)) {
+                if (holdAtText_) {
+                    holding = true;
+                    held_ = true;
+                    continue;
+                }
                 cut_ = true;
                 break;
             }

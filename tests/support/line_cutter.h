@@ -45,7 +45,13 @@ public:
     void cutAfterNextCommitCompletion(bool serverStops = true);
     // The next statement a connection sends whose text holds `text` never reaches the server: that connection is
     // dropped on both sides while the statement is on its way. Connections made afterwards pass through again.
-    void cutAtNext(const QByteArray &text);
+    // passing: that many such statements go through first.
+    void cutAtNext(const QByteArray &text, int passing = 0);
+    // As cutAtNext, but the line stays up: the statement is kept from the server, and the program waits for its
+    // answer until the server ends the connection (a server stopped meanwhile) or the test ends. held() tells when
+    // the statement is kept.
+    void holdAtNext(const QByteArray &text, int passing = 0);
+    bool held() const { return held_.load(); }
     // The next COMMIT a connection sends never reaches the server: that connection is dropped as it sends it (with
     // whatever it sends together with it), so the server rolls its transaction back and the program waits in vain
     // for an answer.
@@ -73,6 +79,9 @@ private:
     std::atomic<bool> withhold_{false}; // the armed cut drops the COMMIT itself
     std::atomic<bool> refusing_{false};
     std::atomic<bool> cutAtText_{false};
+    std::atomic<bool> holdAtText_{false}; // the statement holding cutText_ is kept, the line left up
+    std::atomic<bool> held_{false};
+    std::atomic<int> passing_{0};         // statements holding cutText_ still to go through
     QByteArray cutText_; // written before cutAtText_ is set, read after it was seen set
     std::thread thread_;
 };

@@ -131,3 +131,39 @@ TEST(Sys, LogFileIsRotated)
     ASSERT_TRUE(newest.open(QIODevice::ReadOnly));
     EXPECT_TRUE(newest.readAll().contains("line 39"));
 }
+
+// The console of a program whose log is its file only gets nothing the file took; with no file to write it gets
+// every message.
+namespace {
+QStringList consoleLines;
+void console(QtMsgType, const QMessageLogContext &, const QString &text) { consoleLines << text; }
+} // namespace
+
+TEST(Sys, LogFileOnlyLeavesTheConsoleAlone)
+{
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "a log file" : "no log file");
+        vextest::ProgramFolder folder;
+        if (!writable) { // a file where the log folder would be
+            QFile blocker(folder.file("log"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        consoleLines.clear();
+        const QtMessageHandler before = qInstallMessageHandler(console);
+        sys::installLogFileOnly(QStringLiteral("tool"));
+        qCWarning(lcSys) << "driver said";
+        const QString path = sys::logFilePath();
+        sys::uninstallLogFile();
+        qInstallMessageHandler(before);
+        QFile f(folder.file("log/tool.log"));
+        if (writable) {
+            EXPECT_EQ(path, folder.file("log/tool.log"));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll().contains("warning vex.sys: driver said"));
+            EXPECT_EQ(consoleLines, QStringList());
+        } else {
+            EXPECT_EQ(path, "");
+            EXPECT_EQ(consoleLines, QStringList{"driver said"});
+        }
+    }
+}
