@@ -234,7 +234,7 @@ void BM_BillPages(benchmark::State &state)
         state.counters[name] = v / double(state.iterations());
     state.counters["page_per_own"] = total["page_ms"] / total["own_bounds_ms"];
     state.counters["sum_per_plain"] = total["sum_ms"] / total["plain_sum_ms"];
-    state.counters["longest_turn_per_aim"] = total["longest_turn_ms"] / 300.0;
+    state.counters["longest_turn_per_aim"] = total["longest_turn_ms"] / double(state.iterations()) / 300.0;
     state.counters["longest_turn_per_counted_in_thread"] =
         total["longest_turn_ms"] / total["longest_turn_counted_in_thread_ms"];
     state.counters["counted_per_shown"] = total["ctrl_end_counted_ms"] / total["ctrl_end_ms"];

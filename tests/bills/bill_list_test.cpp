@@ -239,8 +239,8 @@ TEST_F(BillList, TheFootersCountAndSumDescribeTheSameBills)
     // Bills of 2,000 each, half an hour after the bills of the year from the first on.
     int added = 0;
     const auto addBills = [&](int n) {
-        db::Transaction tx(other_);
         vextest::Seeding seeding(other_);
+        db::Transaction tx(other_);
         db::Query q(other_, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, user_id, "
                             "input_date, total_money, jzflag, jzbfje, wjzbfje) VALUES (?, '4', 'LS', 'K1', 'C1', "
                             "'店员', 'admin', ?, 2000, '1', 0, 0)");
@@ -291,14 +291,14 @@ TEST_F(BillList, CtrlEndWhileTheBillsAreCountedGoesToTheLastBillOnceCounted)
         grid::Dataset *ds = list->dataset();
         QTableView *view = list->view();
         const bool postgres = db::engineOf(other_) == db::Engine::PostgreSQL;
-        std::optional<db::Transaction> hold;
         std::optional<vextest::Seeding> seeding;
+        std::optional<db::Transaction> hold;
         w->PeriodBox->setPeriod({QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
                                  QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))});
         vextest::click(w->BitBtn_query);
         if (postgres) {
-            hold.emplace(other_);
             seeding.emplace(other_);
+            hold.emplace(other_);
             db::exec(other_, "LOCK TABLE store_bill IN ACCESS EXCLUSIVE MODE");
         }
         view->setFocus();
@@ -317,8 +317,8 @@ TEST_F(BillList, CtrlEndWhileTheBillsAreCountedGoesToTheLastBillOnceCounted)
             settle();
             EXPECT_TRUE(ds->isCounting());
             waiting();
-            seeding.reset();
             hold.reset();
+            seeding.reset();
         }
         ASSERT_TRUE(turnUntil([&] { return ds->isCounted() && !list->shownFooterText(2).isEmpty(); }));
         settle();

@@ -1088,6 +1088,7 @@ TEST_F(GridManyRowsTest, OtherUsersChangesNeverLeaveOutNorDoubleARecordOfTheList
         };
         view->setFocus();
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        waitUntilCounted(); // pressed before the count, the key goes to the last record once counted
         settle();
         const int last = view->model()->rowCount() - 1;
         EXPECT_EQ(grid->currentRow(), last);
