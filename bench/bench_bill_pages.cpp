@@ -1,10 +1,11 @@
 // A year's retail-sale list of 100,000 and of 1,000,000 bills, on SQLite and, when VEX_TEST_PG names a server, on
 // PostgreSQL in the same run. 查询 over the year, then what a clerk waits for once the bills are counted and the
 // footers shown: Ctrl+End and a move of the thumb until the grid has painted (floor 300 ms each); a page of the list read by the dataset beside
-// the same page read by a statement with the page's own bounds in the list's WHERE (floor: 2×); the footer's sum
-// beside a plain SUM over the same bills (floor: 1.2×); and Ctrl+End pressed as soon as the bills of a 查询 are
+// the same page read by a statement with the page's own bounds in the list's WHERE (floor: 2×); the footer's sum,
+// read with the count, beside the plain statements of the bills' keys and their SUM (floor: 1.2×); and Ctrl+End pressed as soon as the bills of a 查询 are
 // counted, the footer's sum still being read in the background, beside the same Ctrl+End once the sum is shown (aim:
-// 3×). Each iteration opens the window and queries anew.
+// 3×). From 查询 until the bills are counted and the footers shown, the longest turn of the window's event loop (aim:
+// 300 ms), beside the same with the count read in the window's thread. Each iteration opens the window and queries anew.
 #include "bench/window_bench.h"
 #include "bills/bill_store.h"
 #include "bills/bill_windows.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QTest>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -113,13 +115,17 @@ void BM_BillPages(benchmark::State &state)
         grid::Dataset *ds = list->dataset();
         QTableView *view = list->view();
         vexbench::PaintClock clock(view->viewport());
+        vexbench::TurnClock turns;
+        turns.start();
         clock.start();
-        w->BitBtn_query->click();
+        turns.turn([&] { w->BitBtn_query->click(); });
         state.SetIterationTime(clock.waitForPaint() / 1e3);
-        // The bills counted and the footers shown (the sum by the database, in the background).
-        while (list->shownFooterText(2).isEmpty() || !ds->isCounted())
+        // The bills counted and the footers shown (read in the background), the window's event loop turning meanwhile.
+        while (list->shownFooterText(1).isEmpty() || list->shownFooterText(2).isEmpty() || !ds->isCounted())
             QApplication::processEvents();
+        turns.stop();
         note("footers_shown_ms", double(clock.elapsedNs()) / 1e6);
+        note("longest_turn_ms", turns.longestMs());
         view->setFocus();
 
         // Ctrl+End until painted.
@@ -168,21 +174,32 @@ void BM_BillPages(benchmark::State &state)
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         note("ctrl_end_again_ms", clock.waitForPaint());
 
-        // The footer's sum (of the list as 查询 opens it, the sum not asked yet), beside a plain SUM over the same
-        // bills.
+        // The footer's sum (of the list as 查询 opens it, the sum not asked yet), read with the count in one moment,
+        // beside the plain statements that read the same: the bills' keys in their order, and a SUM.
         grid::Dataset fresh;
         bills::BillStore(d, w->kind())
             .listBills(&fresh, kBegin.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                        kEnd.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), bills::AuditFilter::All, QString());
+        const QVariantList period{kBegin.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                                  kEnd.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
         t.start();
+        int keys = 0;
+        {
+            db::Result read = db::exec(d, "SELECT input_date, bill_id FROM view_sp_xsck WHERE input_date >= ? AND "
+                                          "input_date <= ? ORDER BY input_date, bill_id",
+                                       period);
+            for (; read.next(); ++keys)
+                held = read.value(1);
+        }
         const QVariant plain = db::scalar(d, "SELECT SUM(total_money) FROM view_sp_xsck WHERE input_date >= ? AND "
                                              "input_date <= ?",
-                                          {kBegin.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                           kEnd.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+                                          period);
         const double plainMs = msSince(t);
         t.start();
         const std::optional<QVariant> sum = fresh.sumOf(fresh.fieldIndex(QStringLiteral("total_money")));
         const double sumMs = msSince(t);
+        if (keys != fresh.recordCount())
+            state.SkipWithError("the dataset's count is not the plain count");
         note("sum_ms", sumMs);
         note("plain_sum_ms", plainMs);
         if (!sum || sum->toDouble() != plain.toDouble())
@@ -202,11 +219,24 @@ void BM_BillPages(benchmark::State &state)
             QApplication::processEvents();
         if (list->shownFooterText(2).toDouble() != plain.toDouble())
             state.SkipWithError("the footer row's sum is not the plain sum");
+
+        // The baseline of the longest turn: 查询 with the bills counted in the window's thread, from a zero timer, as
+        // a grid that does not count in the background does (the count and the sum read together, at once).
+        turns.start();
+        turns.turn([&] { w->BitBtn_query->click(); });
+        QTimer::singleShot(0, ds, [ds] { ds->countRecords(); });
+        while (list->shownFooterText(1).isEmpty() || list->shownFooterText(2).isEmpty() || !ds->isCounted())
+            QApplication::processEvents();
+        turns.stop();
+        note("longest_turn_counted_in_thread_ms", turns.longestMs());
     }
     for (const auto &[name, v] : total)
         state.counters[name] = v / double(state.iterations());
     state.counters["page_per_own"] = total["page_ms"] / total["own_bounds_ms"];
     state.counters["sum_per_plain"] = total["sum_ms"] / total["plain_sum_ms"];
+    state.counters["longest_turn_per_aim"] = total["longest_turn_ms"] / double(state.iterations()) / 300.0;
+    state.counters["longest_turn_per_counted_in_thread"] =
+        total["longest_turn_ms"] / total["longest_turn_counted_in_thread_ms"];
     state.counters["counted_per_shown"] = total["ctrl_end_counted_ms"] / total["ctrl_end_ms"];
 }
 BENCHMARK(BM_BillPages)

@@ -7,8 +7,10 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -59,6 +61,49 @@ private:
     QElapsedTimer timer_;
     bool painted_ = false;
     qint64 done_ = -1;
+};
+
+// The longest turn of the event loop while it runs: the longest time between two ticks of a timer that ticks at every
+// turn, and of any work measured as one turn of its own (a click the program runs before it returns).
+class TurnClock : public QObject {
+public:
+    TurnClock()
+    {
+        tick_.setInterval(0);
+        connect(&tick_, &QTimer::timeout, this, [this] { lap(); });
+    }
+    void start()
+    {
+        longestNs_ = 0;
+        timer_.start();
+        last_ = 0;
+        tick_.start();
+    }
+    void stop()
+    {
+        lap();
+        tick_.stop();
+    }
+    // Work that runs outside the event loop, as one turn.
+    void turn(const std::function<void()> &work)
+    {
+        lap();
+        work();
+        lap();
+    }
+    double longestMs() const { return double(longestNs_) / 1e6; }
+
+private:
+    void lap()
+    {
+        const qint64 now = timer_.nsecsElapsed();
+        longestNs_ = std::max(longestNs_, now - last_);
+        last_ = now;
+    }
+    QTimer tick_;
+    QElapsedTimer timer_;
+    qint64 last_ = 0;
+    qint64 longestNs_ = 0;
 };
 
 // mode runs first, in the application, and may answer a status to end with instead of running the benchmarks (a

@@ -175,9 +175,11 @@ void DataGrid::setDataset(Dataset *dataset)
         connect(dataset_, &QAbstractItemModel::dataChanged, this, [this] { footer_->update(); });
         connect(dataset_, &QAbstractItemModel::rowsRemoved, this, [this] { footer_->update(); });
         connect(dataset_, &Dataset::sumsChanged, this, [this] { footer_->update(); });
+        connect(dataset_, &Dataset::recordsCounted, this, &DataGrid::onRecordsCounted);
         connect(dataset_, &Dataset::currentRowChanged, this, &DataGrid::onDatasetCurrentChanged);
     }
     captionFields();
+    giveSummedFields();
     onDatasetReset();
 }
 
@@ -422,6 +424,7 @@ void DataGrid::rebuild()
 {
     if (layoutChange_ > 0)
         return;
+    giveSummedFields();
     syncing_ = true;
     model_->resetShown();
     captionFields();

@@ -128,7 +128,10 @@ public:
     // counted, and a sum or average blank until the database has summed it in the background (or when that failed).
     QString shownFooterText(int column) const;
     // Counts the records of a dataset whose rows are read as they are needed, so that the scrollbar and the keys
-    // reach every record and the footers show them all (the grid does so once it has painted its first rows).
+    // reach every record and the footers show them all (the grid does so once it has painted its first rows). The
+    // count is read in the background where the dataset can (Dataset::countAside): the window takes keys, scrolls
+    // and paints meanwhile, the footer shows the count and its sums once they have come, the scrollbar then stands
+    // for every record, and a Ctrl+End pressed meanwhile goes to the last record then.
     void countRecords();
 
     // ---- Look and behaviour -------------------------------------------------------------------------------------
@@ -226,6 +229,11 @@ protected:
 private:
     bool fitted_ = false;
     bool countDue_ = false;
+    bool endWanted_ = false; // Ctrl+End pressed while the records are being counted
+    // The records counted in the background (or that count failed: then counted here).
+    void onRecordsCounted();
+    // Tells the dataset the fields its footer sums.
+    void giveSummedFields();
     friend class GridModel;
     friend class GridView;
     friend class GridHeader;

@@ -2,11 +2,14 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/gridparts.h"
 
+#include "platform/ui/ui.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace grid {
 
@@ -85,10 +88,28 @@ GridView::GridView(DataGrid *grid, QWidget *parent) : QTableView(parent), grid_(
 
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
-    // A move towards the end reaches every record: they are counted first.
+    // A move towards the end reaches every record: they are counted (in the background, see DataGrid::countRecords).
     if (action == MoveEnd || action == MovePageDown || action == MoveDown)
         grid_->countRecords();
+    Dataset *ds = grid_->isDatasetOpen() ? grid_->dataset() : nullptr;
+    const bool toLast = action == MoveEnd && (modifiers & Qt::ControlModifier);
+    grid_->endWanted_ = toLast && ds && ds->isCounting();
+    if (grid_->endWanted_)
+        return currentIndex(); // the last record is known once counted: the move is made then
+    if (ds && !ds->isCounted() && (action == MoveDown || action == MovePageDown)) {
+        // While they are counted the move goes on through the rows read, more of which are read as it nears them.
+        const int page = action == MoveDown ? 1 : std::max(1, viewport()->height() / std::max(1, rowHeight(0)));
+        if (currentIndex().row() + page >= model()->rowCount() - 1 && model()->canFetchMore(QModelIndex()))
+            ui::guarded([this] { model()->fetchMore(QModelIndex()); });
+    }
     return QTableView::moveCursor(action, modifiers);
+}
+
+void GridView::goToEnd()
+{
+    const QModelIndex last = QTableView::moveCursor(MoveEnd, Qt::ControlModifier);
+    if (last.isValid())
+        setCurrentIndex(last);
 }
 
 CellDelegate::CellDelegate(DataGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}

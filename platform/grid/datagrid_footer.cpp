@@ -135,9 +135,10 @@ QString DataGrid::footerTextOf(int col, bool shown) const
 
 QString DataGrid::shownFooterText(int col) const
 {
-    // Until the records are counted (just after the first rows are painted) a footer over every record waits.
+    // Until the records are counted (in the background, once the first rows are painted) a footer over every record
+    // waits; the count and the sums, read together, show together.
     const FooterKind kind = col >= 0 && col < columns_.size() ? columns_[col].footer.kind : FooterKind::None;
-    if (isDatasetOpen() && !dataset_->isCounted()
+    if (isDatasetOpen() && (!dataset_->isCounted() || dataset_->isReadingTotals())
         && (kind == FooterKind::Count || kind == FooterKind::Sum || kind == FooterKind::Avg))
         return QString();
     return footerTextOf(col, true);

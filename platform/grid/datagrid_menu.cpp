@@ -37,13 +37,38 @@ bool DataGrid::titleArea(QObject *watched) const
 
 void DataGrid::countRecords()
 {
-    if (isDatasetOpen() && !dataset_->isCounted()) {
-        ui::guarded([this] { dataset_->countRecords(); });
-        // The scrollbar stands for every record at once (a thumb being pressed is dragged over all of them).
-        view_->doItemsLayout();
-        frozen_->doItemsLayout();
-        footer_->update();
+    if (isDatasetOpen() && !dataset_->isCounted() && !dataset_->isCounting()) {
+        ui::guarded([this] { dataset_->countAside(); });
+        if (dataset_ && dataset_->isCounted())
+            onRecordsCounted(); // counted at once
     }
+}
+
+void DataGrid::onRecordsCounted()
+{
+    if (!isDatasetOpen())
+        return;
+    if (!dataset_->isCounted() && !dataset_->isCounting())
+        ui::guarded([this] { dataset_->countRecords(); }); // the count aside failed: counted here
+    // The scrollbar stands for every record (a thumb being pressed is dragged over all of them).
+    view_->doItemsLayout();
+    frozen_->doItemsLayout();
+    footer_->update();
+    if (endWanted_ && dataset_->isCounted()) {
+        endWanted_ = false;
+        view_->goToEnd();
+    }
+}
+
+void DataGrid::giveSummedFields()
+{
+    if (!dataset_)
+        return;
+    QStringList fields;
+    for (const Column &c : columns_)
+        if (c.footer.kind == FooterKind::Sum || c.footer.kind == FooterKind::Avg)
+            fields << (c.footer.fieldName.isEmpty() ? c.fieldName : c.footer.fieldName);
+    dataset_->setSummedFields(fields);
 }
 
 bool DataGrid::eventFilter(QObject *watched, QEvent *event)

@@ -199,7 +199,7 @@ void Dataset::endReset(int newCurrentStored)
     emit stateChanged();
 }
 
-QVariant Dataset::normalise(const QVariant &v, FieldKind kind) const
+QVariant Dataset::normalise(const QVariant &v, FieldKind kind)
 {
     if (v.isNull() || !v.isValid())
         return QVariant();

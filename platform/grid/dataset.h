@@ -46,7 +46,7 @@
 // filter set, and given a page key (setPageKey) or opened on SQLite, reads its first rows at open (a statement with
 // named marks is read as one with positional marks). The Qt model shows the rows read so far, and a view reads more
 // as it scrolls to them (canFetchMore/fetchMore, the model inserting the rows), until the records are counted
-// (countRecords, which a grid does once it has painted its first rows; recordCount() counts when asked first). With a
+// (countAside, which a grid does once it has painted its first rows; recordCount() counts when asked first). With a
 // page key the count reads every record's key in the key's order: from then on the model has a row for every record
 // and a record not read yet is read with its page when it is asked for, by the keys of the records around the page,
 // never by an offset and never by reading every row before it. Without one (SQLite) the count reads the whole
@@ -62,7 +62,11 @@
 // record that is there, the rows after it move up and the count drops with them; a walk that asks recordCount() at
 // each step reads every record once and as many as it counts. A view's read (the model's data(), a delegate's
 // paint; see ViewRead) never changes the rows under the view: what it finds gone leaves at the next turn of the event
-// loop (a DataGrid reads the rows it is about to paint first). A footer sum is read in the background (sumNow).
+// loop (a DataGrid reads the rows it is about to paint first).
+// The count and the sums of a footer describe one moment: with a page key the records' keys and the sums by the
+// database are read together in one read snapshot, in the background (countAside, sumNow) or, when a caller needs
+// them at once, on the dataset's connection (recordCount, sumOf); a sum asked later, or summed again after records
+// were found gone, is read with a new count (the list then shows its records as they stand at that moment).
 #pragma once
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
@@ -127,6 +131,7 @@ FieldKind kindOfMetaType(int metaTypeId);
 class Dataset;
 class SqliteRows;
 class BackgroundSums;
+class RecordKeys;
 
 struct Field {
     QString name{};
@@ -317,18 +322,31 @@ public:
     void fetchAll();
     bool isFetchedAll() const { return !reader_; }
     // Counts the records while rows remain to be read: from then on the model has a row for each of them, each read
-    // when it is needed (recordCount() counts the same way when asked first). isCounted(): nothing left to count.
+    // when it is needed (recordCount() counts the same way when asked first), with the sums of the fields summed so
+    // far (and of those given to countAside) in the same read. isCounted(): nothing left to count.
     void countRecords();
     bool isCounted() const { return !reader_ || counted_ >= 0; }
+    // Counts as countRecords does, in the background on a connection of its own (the window's thread never waits
+    // for it), together with the sums, in one read snapshot: recordsCounted() and sumsChanged() are emitted once they
+    // are in. Rows read meanwhile take their records' places. A dataset without a page key, or on a connection that
+    // cannot be opened twice, counts at once. isCounting(): the count is being read in the background.
+    void countAside();
+    // The fields whose sums a footer shows (names from code; a grid gives its footer's): read with every count.
+    // Kept across open.
+    void setSummedFields(const QStringList &fields) { summedFields_ = fields; }
+    bool isCounting() const { return reader_ && counted_ < 0 && totalsPending_; }
+    // The count and sums being read again together (a sum asked after the count): the footer shows neither until
+    // both have come.
+    bool isReadingTotals() const { return reader_ && totalsPending_; }
     // The sum of a field over every record, summed by the database while rows remain to be read (whole numbers as
     // such, others as exact decimals; null when no record has a value); nullopt when every row is read, for a
     // calculated field, or for a column the database does not sum: the caller sums the records.
     std::optional<QVariant> sumOf(int field) const;
     // sumOf as a footer shows it, never waiting for the database. Ready: `sum` holds sumOf's answer (nullopt: the
-    // caller sums the records). Waiting: the database is summing the field in the background, in a thread of its own
-    // on a connection of its own (an SQLite connection serves only the thread that opened it), and sumsChanged() is
-    // emitted once the sum has come. Failed: that read failed, which was logged; there is no sum to show until the
-    // records change (read again, or found gone).
+    // caller sums the records). Waiting: the database is summing the field in the background, with the count, in a
+    // thread of its own on a connection of its own (an SQLite connection serves only the thread that opened it), and
+    // sumsChanged() is emitted once the sum has come. Failed: that read failed, which was logged; there is no sum to
+    // show until the records change (read again, or found gone).
     enum class SumState { Ready, Waiting, Failed };
     SumState sumNow(int field, std::optional<QVariant> &sum) const;
 
@@ -353,6 +371,9 @@ signals:
     void stateChanged();
     // A sum read in the background has come, or failed (see sumNow).
     void sumsChanged();
+    // The records were counted in the background (countAside), or that count failed (which was logged): the dataset
+    // is then still not counted.
+    void recordsCounted();
 
 private:
     enum RowState : char { Stored = 0, Changed = 1, Added = 2 };
@@ -388,7 +409,7 @@ private:
                        std::vector<std::vector<QVariant>> &out);
     // A value of an SQLite row as the dataset holds it (recent: the reader whose recent values of the column it
     // shares, or none).
-    QVariant sqliteValue(const SqliteRows &q, int column, FieldKind kind, Reader *recent) const;
+    static QVariant sqliteValue(const SqliteRows &q, int column, FieldKind kind, Reader *recent);
     // The key text of a row.
     std::string keyOf(const std::vector<QVariant> &row) const;
     // The rows read at open: the first ones of a dataset read as it is needed (lazy), otherwise all.
@@ -399,9 +420,26 @@ private:
     void appendRecords(std::vector<std::vector<QVariant>> &read);
     // Without a key: the whole statement read at once, its rows the records from then on; the reader ends.
     void readWhole();
-    // With a key: the count, every record's key read in the key's order; the rows read so far take their records'
-    // places.
+    // With a key: the count, every record's key read in the key's order, with the sums of the fields wanted in the
+    // same read snapshot; the rows read so far take their records' places.
     void readKeys();
+    // The statement of the count: every record's key in the key's order.
+    QString keysStatement(QVariantList &params) const;
+    // Reads the keys of a statement's rows on a connection into keys (each key's values of the given kinds); the
+    // statement is finished before it returns. The failure's text, empty when read.
+    static QString readKeysOn(const QSqlDatabase &c, const QString &sql, const QVariantList &params,
+                              const std::vector<FieldKind> &kinds, RecordKeys &keys);
+    // The count read: every record takes its place among the keys, the rows read so far (and, counted before, the
+    // records read since) in their records' places; sums (by field) of the same read are held while rows remain.
+    void placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums);
+    // The fields summed with a count: those of setSummedFields and those asked for.
+    std::set<int> fieldsToSum() const;
+    // The round of the count and sums read together: starts one in the background (false when the connection cannot
+    // be opened twice).
+    bool startTotals() const;
+    // Takes the count and sums read in the background for the round they were asked in.
+    void takeTotals(quint64 round, const std::shared_ptr<RecordKeys> &keys, const std::map<int, QVariant> &sums,
+                    const QString &failure);
     // After the count: the rows between the keys of the records around first and last, each into its record's place
     // when that is not read yet; a record of the range that gets no row is gone.
     void readBetween(int first, int last);
@@ -418,8 +456,6 @@ private:
     // The statement that sums a field over the statement's rows, and its sum as the dataset holds it.
     QString sumStatement(int field) const;
     QVariant sumValue(int field, const QVariant &summed) const;
-    // Takes a sum read in the background for the round of sums it was asked in.
-    void takeSum(quint64 round, int field, const QVariant &sum, const QString &failure);
     // Before the count: reads and inserts up to limit more records after the last (all for a negative limit); throws
     // db::Error.
     void fetchRows(int limit);
@@ -434,7 +470,7 @@ private:
     void runQuery(const QSqlDatabase &db, const QString &sql, const std::function<void(QSqlQuery &)> &bind,
                   const QVariantList *positional = nullptr);
     void applyFieldOverrides();
-    QVariant normalise(const QVariant &v, FieldKind kind) const;
+    static QVariant normalise(const QVariant &v, FieldKind kind);
     void findTableColumns();
     void requireEditable() const;
     void checkTextLengths(int stored) const;
@@ -459,9 +495,12 @@ private:
     qint64 counted_ = -1;            // the records counted while rows remain (-1: not counted)
     int gaps_ = 0;                   // records counted and not read yet (their rows are empty)
     mutable std::map<int, QVariant> sums_; // per field: its sum by the database (sumOf)
-    // The sums being read in the background and those whose read failed, of this round of sums (a round ends when
-    // the sums are forgotten); the readers of the background sums.
-    mutable std::set<int> summing_, sumFailed_;
+    // The fields whose sums are read with the count; those whose read failed, of this round of sums (a round ends
+    // when the sums are forgotten); whether a count and sums are being read in the background; the readers of the
+    // background count and sums.
+    mutable std::set<int> sumsWanted_, sumFailed_;
+    QStringList summedFields_; // see setSummedFields
+    mutable bool totalsPending_ = false;
     mutable quint64 sumRound_ = 0;
     std::shared_ptr<BackgroundSums> sumReaders_;
     mutable int viewReads_ = 0; // see ViewRead

@@ -6,6 +6,7 @@
 #include "platform/grid/dataset_internal.h"
 
 #include "platform/db/db.h"
+#include "platform/db/door.h"
 #include "platform/db/decimal.h"
 
 #include <QDate>
@@ -305,10 +306,11 @@ void Dataset::endReader()
     reader_.reset();
     counted_ = -1;
     gaps_ = 0;
+    sumsWanted_.clear();
     forgetSums();
 }
 
-QVariant Dataset::sqliteValue(const SqliteRows &q, int i, FieldKind kind, Reader *recent) const
+QVariant Dataset::sqliteValue(const SqliteRows &q, int i, FieldKind kind, Reader *recent)
 {
     switch (q.storage(i)) {
     case SqliteRows::Null:
@@ -594,6 +596,58 @@ void Dataset::readWhole()
     endReader();
 }
 
+QString Dataset::keysStatement(QVariantList &params) const
+{
+    return reader_->statement(*this, {}, true, params);
+}
+
+QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVariantList &params,
+                            const std::vector<FieldKind> &kinds, RecordKeys &keys)
+{
+    std::vector<int> columns(kinds.size());
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = int(i);
+    std::vector<QVariant> key(kinds.size());
+    const int n = int(kinds.size());
+    if (db::engineOf(c) == db::Engine::SQLite) {
+        SqliteRows q;
+        if (q.start(c, sql, params)) {
+            if (q.columnCount() < n)
+                return QStringLiteral("the key's columns are not those of the statement");
+            for (; q.atRow(); q.next()) {
+                for (int i = 0; i < n; ++i)
+                    key[size_t(i)] = sqliteValue(q, i, kinds[size_t(i)], nullptr);
+                keys.append(RecordKeys::textOf(key, columns, kinds));
+            }
+            if (q.failed()) {
+                const QString failure = q.errorText();
+                q.finish();
+                return failure;
+            }
+            return QString();
+        }
+    }
+    // Through Qt's driver: PostgreSQL, or a statement SQLite's reader does not take (whose error the driver reports).
+    // The door throws its failure or refusal.
+    QSqlQuery q(c);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    db::runThroughDoor(c, q, sql, [&](QSqlQuery &bound) {
+        for (const QVariant &p : params)
+            bound.addBindValue(p);
+    });
+    if (q.record().count() < n)
+        return QStringLiteral("the key's columns are not those of the statement");
+    while (q.next()) {
+        for (int i = 0; i < n; ++i)
+            key[size_t(i)] = normalise(q.value(i), kinds[size_t(i)]);
+        keys.append(RecordKeys::textOf(key, columns, kinds));
+    }
+    if (q.lastError().isValid())
+        return q.lastError().text();
+    return QString();
+}
+
 void Dataset::readKeys()
 {
     Reader &r = *reader_;
@@ -601,17 +655,48 @@ void Dataset::readKeys()
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i] = int(i);
     RecordKeys keys;
-    QVariantList params;
-    const QString sql = r.statement(*this, {}, true, params);
-    readStatement(sql, params, -1, true, [&](std::vector<QVariant> &key) {
-        keys.append(RecordKeys::textOf(key, columns, r.keyKinds));
-    });
+    std::map<int, QVariant> sums;
+    {
+        // The count and the sums of one moment.
+        const db::ReadSnapshot moment(db_);
+        QVariantList params;
+        const QString sql = keysStatement(params);
+        readStatement(sql, params, -1, true, [&](std::vector<QVariant> &key) {
+            keys.append(RecordKeys::textOf(key, columns, r.keyKinds));
+        });
+        for (const int field : fieldsToSum()) {
+            try {
+                QSqlQuery q(db_);
+                execRead(q, sumStatement(field), [&](QSqlQuery &bound) {
+                    for (const QVariant &p : params_)
+                        bound.addBindValue(p);
+                });
+                sums[field] = sumValue(field, q.next() ? q.value(0) : QVariant());
+            } catch (const db::Error &) {
+                // A column the database cannot sum: summed record by record.
+            }
+        }
+    }
+    // A count being read in the background is not waited for.
+    ++sumRound_;
+    if (sumReaders_)
+        sumReaders_->newRound(sumRound_);
+    totalsPending_ = false;
+    placeKeys(std::move(keys), sums);
+}
+
+void Dataset::placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums)
+{
+    Reader &r = *reader_;
     const int n = keys.size();
     const int had = int(rows_.size());
-    bool same = had <= n;
+    const bool recount = counted_ >= 0;
+    bool same = !recount && had <= n;
     for (int i = 0; same && i < had; ++i)
         same = keyOf(rows_[size_t(i)]) == keys.text(i);
     counted_ = n;
+    sums_.clear();
+    sumFailed_.clear();
     if (same) {
         // Every record counted is a row of the model from now on; each is read when it is needed.
         r.recordKeys = std::move(keys);
@@ -627,11 +712,12 @@ void Dataset::readKeys()
             endInsertRows();
         }
     } else {
-        // The records changed between the rows read and the count: each row read takes its record's place, one whose
-        // record is gone since is left out, and the current record stays current.
+        // The records changed between the rows read and the count (or since the last count): each row read takes its
+        // record's place, one whose record is gone since is left out, and the current record stays current.
         std::unordered_map<std::string, int> readAt;
         for (int i = 0; i < had; ++i)
-            readAt.emplace(keyOf(rows_[size_t(i)]), i);
+            if (!rows_[size_t(i)].empty())
+                readAt.emplace(keyOf(rows_[size_t(i)]), i);
         const int cur = current_;
         int newCurrent = -1;
         std::vector<std::vector<QVariant>> placed(static_cast<size_t>(n));
@@ -648,6 +734,7 @@ void Dataset::readKeys()
         }
         r.recordKeys = std::move(keys);
         r.identityPlaces.clear();
+        r.gone.clear();
         beginReset();
         rows_ = std::move(placed);
         original_.assign(rows_.size(), {});
@@ -655,8 +742,11 @@ void Dataset::readKeys()
         rebuildOrder();
         endReset(newCurrent >= 0 ? newCurrent : std::min(cur, n - 1));
     }
-    if (gaps_ == 0)
-        endReader();
+    if (gaps_ == 0) {
+        endReader(); // every record read: the footer sums them
+        return;
+    }
+    sums_ = sums;
 }
 
 void Dataset::readBetween(int first, int last)
@@ -901,6 +991,7 @@ void Dataset::countRecords()
     freeRetired();
     if (!reader_ || counted_ >= 0)
         return;
+    totalsPending_ = false;
     if (reader_->keys.isEmpty())
         readWhole(); // without a key the rest is the whole statement
     else
@@ -939,6 +1030,15 @@ std::optional<QVariant> Dataset::sumOf(int field) const
         return std::nullopt;
     if (const auto it = sums_.find(field); it != sums_.end())
         return it->second;
+    auto *self = const_cast<Dataset *>(this);
+    if (!reader_->keys.isEmpty()) {
+        // Read with the count, counted again when the records were counted before: one moment for both.
+        sumsWanted_.insert(field);
+        self->readKeys();
+        if (const auto it = sums_.find(field); it != sums_.end())
+            return it->second;
+        return std::nullopt; // every record read, or a column the database cannot sum: summed record by record
+    }
     QVariant sum;
     try {
         QSqlQuery q(db_);

@@ -181,25 +181,32 @@ struct Dataset::Reader {
     std::vector<RecentValues<int64_t>> numbers;
 };
 
-// The sums of a dataset's fields read by the database in the background (Dataset::sumNow): each by a task of a
-// thread pool, on a connection of its own that the task opens and closes (an SQLite connection serves only the thread
-// that opened it), so the window's thread never waits for one. A sum that comes, or its failure, is handed to the
-// dataset through its event loop, with the round of sums it was asked in. Shared by the dataset and its running
-// tasks: a task keeps it while it runs, the dataset going only stops it from handing anything over.
+// The count of a dataset's records and the sums of its fields read by the database in the background
+// (Dataset::countAside, Dataset::sumNow): each round's by a task of a thread pool, on a connection of its own that the
+// task opens and closes (an SQLite connection serves only the thread that opened it), in one read snapshot, so the
+// window's thread never waits for them and they describe one moment. What comes, or its failure, is handed to the
+// dataset through its event loop, with the round it was asked in. Shared by the dataset and its running tasks: a
+// task keeps it while it runs, the dataset going only stops it from handing anything over.
 class BackgroundSums {
 public:
+    struct Sum {
+        int field = -1;
+        QString sql;
+    };
     struct Job {
         db::ConnectionSpec spec; // the connection the dataset reads on, opened anew
-        QString sql;
+        QString keysSql;         // the count: every record's key (see Dataset::Reader)
+        QVariantList keysParams;
+        std::vector<FieldKind> keyKinds;
+        std::vector<Sum> sums; // over the statement's rows, with its parameters
         QVariantList params;
-        int field = -1;
         quint64 round = 0;
     };
     explicit BackgroundSums(Dataset *ds) : ds_(ds) {}
     // The settings of a connection opened anew for the dataset's connection; none for one that cannot be (an SQLite
     // set in memory, or opened by a URI).
     static std::optional<db::ConnectionSpec> reopened(const QSqlDatabase &db);
-    // Starts a task that reads job's sum.
+    // Starts a task that reads job's count and sums.
     static void start(const std::shared_ptr<BackgroundSums> &sums, Job job);
     // From this round on: the sums of earlier rounds still being read are interrupted, and those not begun never
     // begin.

@@ -1,6 +1,6 @@
-// Footer sums read in the background: a task of a thread pool opens a connection of its own, sums the field over the
-// dataset's statement and hands the sum to the dataset through its event loop (see Dataset::sumNow and
-// BackgroundSums).
+// A list's count and footer sums read in the background: a task of a thread pool opens a connection of its own, reads
+// the records' keys and sums the fields over the dataset's statement in one read snapshot, and hands them to the
+// dataset through its event loop (see Dataset::countAside, Dataset::sumNow and BackgroundSums).
 #include "platform/grid/dataset.h"
 #include "platform/grid/dataset_internal.h"
 
@@ -94,12 +94,13 @@ void BackgroundSums::run(const Job &job)
     {
         std::lock_guard lock(mutex_);
         if (!ds_ || job.round != round_)
-            return; // a sum nobody waits for any more
+            return; // a count nobody waits for any more
         task = nextTask_++;
         running_[task].round = job.round;
     }
     const QString name = QStringLiteral("vex_sum_%1").arg(sumConnections.fetchAndAddRelaxed(1));
-    QVariant sum;
+    std::shared_ptr<RecordKeys> keys;
+    std::map<int, QVariant> sums;
     QString failure;
     bool opened = false;
     try {
@@ -113,15 +114,38 @@ void BackgroundSums::run(const Job &job)
             else if (pg_conn *h = db::pg::handleOf(c))
                 r.pg = PQgetCancel(h);
         }
-        QSqlQuery q(c);
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        db::runThroughDoor(c, q, job.sql, [&](QSqlQuery &bound) {
-            for (const QVariant &p : job.params)
-                bound.addBindValue(p);
-        });
-        if (q.next())
-            sum = q.value(0);
+        // The count and every sum of one moment.
+        const db::ReadSnapshot moment(c);
+        if (!job.keysSql.isEmpty()) {
+            keys = std::make_shared<RecordKeys>();
+            failure = Dataset::readKeysOn(c, job.keysSql, job.keysParams, job.keyKinds, *keys);
+        }
+        // A sum that fails leaves the count standing: it and the sums after it are handed over unread, and the log
+        // says why.
+        QString sumFailure;
+        for (const BackgroundSums::Sum &s : job.sums) {
+            if (!failure.isEmpty())
+                break;
+            if (!sumFailure.isEmpty()) {
+                sums[s.field] = QVariant();
+                continue;
+            }
+            QSqlQuery q(c);
+            q.setForwardOnly(true);
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            try {
+                db::runThroughDoor(c, q, s.sql, [&](QSqlQuery &bound) {
+                    for (const QVariant &p : job.params)
+                        bound.addBindValue(p);
+                });
+            } catch (const db::Error &e) {
+                sumFailure = e.cause();
+            }
+            // A sum read is held inside a value of its own (a sum of no value is null, or even invalid).
+            sums[s.field] = sumFailure.isEmpty() && q.next() ? QVariant::fromValue(q.value(0)) : QVariant();
+        }
+        if (!sumFailure.isEmpty())
+            qCWarning(lcGrid).noquote() << "the sums of the list could not be read:" << sumFailure;
     } catch (const db::Error &e) {
         failure = e.cause();
     }
@@ -141,13 +165,59 @@ void BackgroundSums::run(const Job &job)
         return;
     Dataset *ds = ds_;
     const quint64 round = job.round;
-    const int field = job.field;
     // Posted while the dataset cannot go (detach waits for the lock); a post it does not live to take is dropped.
     QMetaObject::invokeMethod(
-        ds, [ds, round, field, sum, failure] { ds->takeSum(round, field, sum, failure); }, Qt::QueuedConnection);
+        ds, [ds, round, keys, sums = std::move(sums), failure] { ds->takeTotals(round, keys, sums, failure); },
+        Qt::QueuedConnection);
 }
 
 // ---- The dataset's side ---------------------------------------------------------------------------------------------
+
+bool Dataset::startTotals() const
+{
+    const std::optional<db::ConnectionSpec> spec = BackgroundSums::reopened(db_);
+    if (!spec)
+        return false;
+    auto *self = const_cast<Dataset *>(this);
+    // A round of its own: what an earlier round still reads is dropped.
+    ++sumRound_;
+    if (!sumReaders_)
+        self->sumReaders_ = std::make_shared<BackgroundSums>(self);
+    sumReaders_->newRound(sumRound_);
+    sums_.clear();
+    sumFailed_.clear();
+    BackgroundSums::Job job;
+    job.spec = *spec;
+    job.keysSql = keysStatement(job.keysParams);
+    job.keyKinds = reader_->keyKinds;
+    for (const int field : fieldsToSum())
+        job.sums.push_back({field, sumStatement(field)});
+    job.params = params_;
+    job.round = sumRound_;
+    totalsPending_ = true;
+    BackgroundSums::start(sumReaders_, std::move(job));
+    return true;
+}
+
+std::set<int> Dataset::fieldsToSum() const
+{
+    std::set<int> fields = sumsWanted_;
+    for (const QString &name : summedFields_) {
+        const int field = fieldIndex(name);
+        if (field >= 0 && !fields_[size_t(field)].calculated)
+            fields.insert(field);
+    }
+    return fields;
+}
+
+void Dataset::countAside()
+{
+    freeRetired();
+    if (!reader_ || counted_ >= 0 || totalsPending_)
+        return;
+    if (reader_->keys.isEmpty() || !startTotals())
+        countRecords();
+}
 
 Dataset::SumState Dataset::sumNow(int field, std::optional<QVariant> &sum) const
 {
@@ -160,47 +230,57 @@ Dataset::SumState Dataset::sumNow(int field, std::optional<QVariant> &sum) const
     }
     if (sumFailed_.count(field))
         return SumState::Failed;
-    if (summing_.count(field))
+    const bool asked = fieldsToSum().count(field) > 0;
+    sumsWanted_.insert(field);
+    if (totalsPending_ && asked)
         return SumState::Waiting;
-    const std::optional<db::ConnectionSpec> spec = BackgroundSums::reopened(db_);
-    if (!spec) {
-        // A connection that cannot be opened twice: summed on it.
+    // Counted again with the sums: the count and the sums of the footer stay those of one moment.
+    if (reader_->keys.isEmpty() || !startTotals()) {
         sum = sumOf(field);
         return SumState::Ready;
     }
-    auto *self = const_cast<Dataset *>(this);
-    if (!sumReaders_) {
-        self->sumReaders_ = std::make_shared<BackgroundSums>(self);
-        sumReaders_->newRound(sumRound_);
-    }
-    summing_.insert(field);
-    BackgroundSums::start(sumReaders_, {*spec, sumStatement(field), params_, field, sumRound_});
     return SumState::Waiting;
 }
 
 void Dataset::forgetSums() const
 {
     sums_.clear();
-    summing_.clear();
     sumFailed_.clear();
+    totalsPending_ = false;
     ++sumRound_;
     if (sumReaders_)
         sumReaders_->newRound(sumRound_);
 }
 
-void Dataset::takeSum(quint64 round, int field, const QVariant &sum, const QString &failure)
+void Dataset::takeTotals(quint64 round, const std::shared_ptr<RecordKeys> &keys, const std::map<int, QVariant> &sums,
+                         const QString &failure)
 {
-    if (round != sumRound_ || !reader_ || field >= int(fields_.size()))
+    if (round != sumRound_ || !reader_)
         return;
-    summing_.erase(field);
-    if (failure.isEmpty()) {
-        sums_[field] = sumValue(field, sum);
-    } else {
-        // The footer shows no sum; the log says why.
-        qCWarning(lcGrid).noquote() << "the sum of" << fields_[size_t(field)].name << "could not be read:" << failure;
-        sumFailed_.insert(field);
+    totalsPending_ = false;
+    const bool counting = counted_ < 0;
+    if (!failure.isEmpty()) {
+        // The footer shows no count or sum; the log says why. A count needed later is read on the dataset's
+        // connection, where a failure is the caller's to tell.
+        qCWarning(lcGrid).noquote() << "the count and sums of the list could not be read:" << failure;
+        if (!counting)
+            for (const int field : fieldsToSum())
+                sumFailed_.insert(field);
+        emit sumsChanged();
+        if (counting)
+            emit recordsCounted();
+        return;
     }
+    std::map<int, QVariant> held;
+    std::set<int> unread;
+    for (const auto &[field, sum] : sums)
+        if (field < int(fields_.size()))
+            sum.isValid() ? void(held[field] = sumValue(field, sum.value<QVariant>())) : void(unread.insert(field));
+    placeKeys(std::move(*keys), held);
+    if (reader_)
+        sumFailed_.insert(unread.begin(), unread.end()); // the count stands; those sums show as none
     emit sumsChanged();
+    emit recordsCounted();
 }
 
 } // namespace grid

@@ -441,7 +441,14 @@ QList<int> exportedColumns(const DataGrid *grid, const QString &mode)
 bool canExport(const DataGrid *grid)
 {
     return grid && grid->columnCount() > 0 && grid->dataset() && grid->dataset()->isOpen()
-           && grid->dataset()->recordCount() > 0;
+           && grid->dataset()->hasRecord(0);
+}
+
+// Whether the grid holds more records than a sheet takes: read as far as the sheet reaches, never waiting for the
+// count of a long list.
+bool beyondSheet(const DataGrid *grid)
+{
+    return grid->dataset()->hasRecord(MaxExportRecords);
 }
 
 const QString DialogTitle = QStringLiteral("输入导出数据的Excel电子表格文件名称");
@@ -494,7 +501,7 @@ QByteArray gridToBiff(const DataGrid *grid, const QString &mode, int maxRecords)
         QList<int> fields;
         for (int c : cols)
             fields << ds->fieldIndex(grid->column(c).fieldName);
-        w.records().bytes().reserve(qsizetype(std::min(ds->recordCount(), maxRecords)) * cols.size() * 16);
+        w.records().bytes().reserve(qsizetype(std::min(ds->rowCount(), maxRecords)) * cols.size() * 16);
         // Each row asked for before it is read: a record found gone on the way is left out, not written blank.
         for (int r = 0; r < maxRecords && ds->hasRecord(r); ++r) {
             for (int k = 0; k < cols.size(); ++k) {
@@ -520,7 +527,7 @@ bool ExportGridToExcel(DataGrid *grid, const QString &mode)
 {
     if (!canExport(grid))
         return false;
-    if (grid->dataset()->recordCount() > MaxExportRecords) {
+    if (beyondSheet(grid)) {
         ui::info(QStringLiteral("提示"),
                  QStringLiteral("由于数据量太多,Excel电子表格只能容纳最前面的65535条资料,操作失败"));
         return false;
@@ -530,7 +537,7 @@ bool ExportGridToExcel(DataGrid *grid, const QString &mode)
         return false;
     const int current = grid->currentRow();
     const bool ok = writeFile(grid, mode, path);
-    if (current >= 0 && current < grid->dataset()->recordCount())
+    if (current >= 0 && grid->dataset()->hasRecord(current))
         grid->setCurrentRow(current);
     return ok;
 }
@@ -539,7 +546,7 @@ bool ExportGridToExcelAsk(DataGrid *grid, const QString &mode)
 {
     if (!canExport(grid))
         return false;
-    if (grid->dataset()->recordCount() > MaxExportRecords
+    if (beyondSheet(grid)
         && !ui::ask(QStringLiteral("提示"), QStringLiteral("由于数据量太多,Excel电子表格只能容纳最前面的65535条资料,"
                                                          "之后的资料无法导出,确认要导出吗!")))
         return false;
@@ -548,7 +555,7 @@ bool ExportGridToExcelAsk(DataGrid *grid, const QString &mode)
         return false;
     const int current = grid->currentRow();
     const bool ok = writeFile(grid, mode, path);
-    if (current >= 0 && current < grid->dataset()->recordCount())
+    if (current >= 0 && grid->dataset()->hasRecord(current))
         grid->setCurrentRow(current);
     return ok;
 }

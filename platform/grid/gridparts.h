@@ -80,6 +80,8 @@ class GridView : public QTableView {
     Q_OBJECT
 public:
     explicit GridView(DataGrid *grid, QWidget *parent);
+    // Moves to the last record, as Ctrl+End does.
+    void goToEnd();
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

@@ -5,7 +5,9 @@
 #include "tests/support/main_window.h"
 #include "tests/support/seeding.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <optional>
 
 using namespace billtest;
 
@@ -200,5 +202,130 @@ TEST_F(BillList, PagingPaintsNoRowOfABillDeleted)
         settle();
         EXPECT_EQ(view->model()->rowCount(), left);
         EXPECT_EQ(list->footerText(1), QString::number(left));
+    });
+}
+
+namespace {
+
+// Runs the event loop until done() holds (at most a minute, a guard, not a timing).
+bool turnUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The bills the list holds as 导出 and a print walk them: their number and the sum of their 总金额.
+std::pair<int, qlonglong> walked(grid::DataGrid *list)
+{
+    grid::Dataset *ds = list->dataset();
+    const int money = ds->fieldIndex(QStringLiteral("total_money"));
+    int n = 0;
+    qlonglong sum = 0;
+    for (; ds->hasRecord(n); ++n)
+        sum += ds->value(n, money).toLongLong();
+    return {n, sum};
+}
+
+} // namespace
+
+// Another workstation adds bills between 查询 and the count, and later adds more and deletes a bill the list has not
+// read yet: the footer's count and its 总金额 are always those of one moment, the bills the list then walks as 导出
+// and a print do, and the walk leaves the footer as it was.
+TEST_F(BillList, TheFootersCountAndSumDescribeTheSameBills)
+{
+    // Bills of 2,000 each, half an hour after the bills of the year from the first on.
+    int added = 0;
+    const auto addBills = [&](int n) {
+        vextest::Seeding seeding(other_);
+        db::Transaction tx(other_);
+        db::Query q(other_, "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, handle_man, user_id, "
+                            "input_date, total_money, jzflag, jzbfje, wjzbfje) VALUES (?, '4', 'LS', 'K1', 'C1', "
+                            "'店员', 'admin', ?, 2000, '1', 0, 0)");
+        for (int i = 0; i < n; ++i, ++added) {
+            q.add(QStringLiteral("A_4_%1").arg(added, 4, 10, QLatin1Char('0'))).add(stamp(timeOf(added).addSecs(1800)));
+            q.exec();
+        }
+        tx.commit();
+    };
+    withList([&](bills::BillWindow *w, grid::DataGrid *list) {
+        grid::Dataset *ds = list->dataset();
+        const auto footers = [list] {
+            return std::pair<QString, QString>{list->shownFooterText(1), list->shownFooterText(2)};
+        };
+        const auto shown = [&] { return !footers().first.isEmpty() && !footers().second.isEmpty(); };
+        w->PeriodBox->setPeriod({QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+                                 QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))});
+        vextest::click(w->BitBtn_query);
+        addBills(1000);
+        ASSERT_TRUE(turnUntil(shown));
+        EXPECT_EQ(footers(), (std::pair<QString, QString>{"3000", "2002000"}));
+        ASSERT_FALSE(ds->isFetchedAll());
+
+        // More bills, and a bill of the last page deleted: Ctrl+End finds it gone, and the count and the sum are read
+        // again together.
+        addBills(500);
+        vextest::seed(other_, "DELETE FROM store_bill WHERE bill_id = ?", {billNo(1990)});
+        list->view()->setFocus();
+        QTest::keyClick(list->view(), Qt::Key_End, Qt::ControlModifier);
+        settle();
+        ASSERT_TRUE(turnUntil(shown));
+        const auto before = footers();
+        EXPECT_EQ(before, (std::pair<QString, QString>{"3499", "3001999"}));
+        const auto [bills, sum] = walked(list);
+        EXPECT_EQ(QString::number(bills), before.first);
+        EXPECT_EQ(QString::number(sum), before.second);
+        EXPECT_EQ(footers(), before);
+    });
+}
+
+// Ctrl+End pressed just after 查询, while the bills are being counted: the window takes the key at once and goes to
+// the last bill once they are counted; meanwhile it paints, and the footer shows nothing it has not counted. On
+// PostgreSQL another workstation holds the bills locked for a while, so the count is still being read while the
+// window turns.
+TEST_F(BillList, CtrlEndWhileTheBillsAreCountedGoesToTheLastBillOnceCounted)
+{
+    withList([&](bills::BillWindow *w, grid::DataGrid *list) {
+        grid::Dataset *ds = list->dataset();
+        QTableView *view = list->view();
+        const bool postgres = db::engineOf(other_) == db::Engine::PostgreSQL;
+        std::optional<vextest::Seeding> seeding;
+        std::optional<db::Transaction> hold;
+        w->PeriodBox->setPeriod({QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+                                 QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))});
+        vextest::click(w->BitBtn_query);
+        if (postgres) {
+            seeding.emplace(other_);
+            hold.emplace(other_);
+            db::exec(other_, "LOCK TABLE store_bill IN ACCESS EXCLUSIVE MODE");
+        }
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        ASSERT_TRUE(ds->isCounting());
+        const auto waiting = [&] {
+            // Not counted yet: the key waits, the rows read stay shown, the footer shows no count.
+            EXPECT_EQ(list->currentText(QStringLiteral("bill_id")), billNo(0));
+            view->viewport()->grab();
+            EXPECT_EQ(list->cellText(shownRows(list).first, 0), billNo(0));
+            EXPECT_EQ(list->shownFooterText(1), "");
+            EXPECT_EQ(list->shownFooterText(2), "");
+        };
+        waiting();
+        if (postgres) {
+            settle();
+            EXPECT_TRUE(ds->isCounting());
+            waiting();
+            hold.reset();
+            seeding.reset();
+        }
+        ASSERT_TRUE(turnUntil([&] { return ds->isCounted() && !list->shownFooterText(2).isEmpty(); }));
+        settle();
+        EXPECT_EQ(list->currentText(QStringLiteral("bill_id")), billNo(kBills - 1));
+        EXPECT_EQ(list->cellText(shownRows(list).second, 0), billNo(kBills - 1));
+        EXPECT_EQ(list->shownFooterText(1), QString::number(kBills));
+        EXPECT_EQ(list->shownFooterText(2), QString::number(kBills));
+        EXPECT_FALSE(ds->isFetchedAll());
     });
 }

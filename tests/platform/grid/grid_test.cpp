@@ -759,9 +759,17 @@ protected:
         ds->setPageKey("material_id");
         ds->open(database.db(), "SELECT material_id, amount, price FROM goods WHERE amount >= ? ORDER BY material_id;",
                  {0});
-        // The grid paints its first rows, then counts the records.
-        for (int i = 0; counted && i < 3 && !ds->isCounted(); ++i)
-            QApplication::processEvents();
+        // The grid paints its first rows, then counts the records in the background.
+        if (counted)
+            waitUntilCounted();
+    }
+    // Turns the event loop until the records are counted (at most a minute, a guard, not a timing).
+    void waitUntilCounted()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!ds->isCounted() && t.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     bool postgres() const { return database.engine() == db::Engine::PostgreSQL; }
     // The thumb pressed, dragged to a share of the groove and let go, as the mouse does it.
@@ -1080,6 +1088,7 @@ TEST_F(GridManyRowsTest, OtherUsersChangesNeverLeaveOutNorDoubleARecordOfTheList
         };
         view->setFocus();
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        waitUntilCounted(); // pressed before the count, the key goes to the last record once counted
         settle();
         const int last = view->model()->rowCount() - 1;
         EXPECT_EQ(grid->currentRow(), last);
@@ -1180,9 +1189,10 @@ TEST_F(GridManyRowsTest, RecordsDeletedInPagesNotReadYetAreNeverWalkedAsBlankRow
     }
 }
 
-// The footer row never waits for a sum over records not read yet: it shows the sum once the database has summed it
-// on a connection of its own, and a sum that could not be read is logged and shows as none.
-TEST_F(GridManyRowsTest, TheFooterRowShowsTheSumOnceTheDatabaseHasSummedItInTheBackground)
+// The footer row never waits for a count or a sum over records not read yet: it shows them once the database has
+// read them together on a connection of its own, the count and the sums of one moment. A count that could not be read
+// there is logged, and read on the list's own connection.
+TEST_F(GridManyRowsTest, TheFooterRowShowsTheCountAndSumsOnceReadTogetherInTheBackground)
 {
     const auto waitForSums = [this] {
         QSignalSpy summed(ds, &grid::Dataset::sumsChanged);
@@ -1193,11 +1203,12 @@ TEST_F(GridManyRowsTest, TheFooterRowShowsTheSumOnceTheDatabaseHasSummedItInTheB
                       {.fieldName = "amount", .footer = {.kind = FooterKind::Sum}},
                       {.fieldName = "price", .footer = {.kind = FooterKind::Avg}}});
     ASSERT_TRUE(ds->isCounted());
-    EXPECT_EQ(grid->shownFooterText(0), QString::number(kRows));
-    EXPECT_EQ(grid->shownFooterText(1), ""); // being summed
+    EXPECT_EQ(grid->shownFooterText(1), ""); // summed with a count of their own
     EXPECT_EQ(grid->shownFooterText(2), "");
+    EXPECT_EQ(grid->shownFooterText(0), ""); // which shows with them
     while (grid->shownFooterText(1).isEmpty() || grid->shownFooterText(2).isEmpty())
         ASSERT_TRUE(waitForSums());
+    EXPECT_EQ(grid->shownFooterText(0), QString::number(kRows));
     EXPECT_EQ(grid->shownFooterText(1), QString::number(kAmountSum));
     EXPECT_EQ(grid->shownFooterText(2), "375.125"); // 0.25 × 3001 / 2, exact
     EXPECT_FALSE(ds->isFetchedAll());
@@ -1207,12 +1218,14 @@ TEST_F(GridManyRowsTest, TheFooterRowShowsTheSumOnceTheDatabaseHasSummedItInTheB
     EXPECT_EQ(ds->recordCount(), kRows - 1);
     ASSERT_FALSE(ds->isFetchedAll());
     EXPECT_EQ(grid->shownFooterText(1), "");
+    EXPECT_EQ(grid->shownFooterText(0), "");
     while (grid->shownFooterText(1).isEmpty())
         ASSERT_TRUE(waitForSums());
+    EXPECT_EQ(grid->shownFooterText(0), QString::number(kRows - 1));
     EXPECT_EQ(grid->shownFooterText(1), QString::number(kAmountSum - 2000 % 7));
 
-    // A list of a table only this connection sees: the sum read on another connection fails, which is logged, and
-    // the footer row shows no sum.
+    // A list of a table only this connection sees: the count and sums read on another connection fail, which is
+    // logged, and they are read on the list's connection.
     vextest::seed(database.db(), "CREATE TEMP TABLE goods_here AS SELECT * FROM goods");
     static QStringList warnings;
     warnings.clear();
@@ -1223,20 +1236,16 @@ TEST_F(GridManyRowsTest, TheFooterRowShowsTheSumOnceTheDatabaseHasSummedItInTheB
                 warnings << m;
         });
     ds->open(database.db(), "SELECT material_id, amount, price FROM goods_here ORDER BY material_id");
-    for (int i = 0; i < 3 && !ds->isCounted(); ++i)
-        QApplication::processEvents();
-    ASSERT_TRUE(ds->isCounted());
-    EXPECT_EQ(grid->shownFooterText(1), "");
-    const bool answered = waitForSums();
+    waitUntilCounted();
     qInstallMessageHandler(previous);
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(grid->shownFooterText(1), "");
-    // The failed read of the sums is logged, naming a column it read.
-    ASSERT_FALSE(warnings.isEmpty());
-    EXPECT_LE(warnings.size(), 2) << warnings.join('\n').toStdString();
+    ASSERT_TRUE(ds->isCounted());
+    EXPECT_FALSE(ds->isFetchedAll());
+    EXPECT_EQ(grid->shownFooterText(0), QString::number(kRows - 1));
+    EXPECT_EQ(grid->shownFooterText(1), QString::number(kAmountSum - 2000 % 7));
+    // The failed read is logged, naming the table it read.
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
     EXPECT_TRUE(warnings.first().contains("could not be read") && warnings.first().contains("goods_here"))
         << warnings.join('\n').toStdString();
-    EXPECT_EQ(grid->footerText(1), QString::number(kAmountSum - 2000 % 7)); // a print's footer row waits for its own
     ds->close();
     vextest::seed(database.db(), "DROP TABLE goods_here");
 }
