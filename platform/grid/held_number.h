@@ -20,6 +20,10 @@ struct HeldNumber {
     double approx = 0;                // the value as a double (the nearest one to an exact value)
 };
 
+// The whole number a value of one of the drivers' integer types is (a boolean as 0 or 1); nullopt for a value of any
+// other type, and for an unsigned one beyond 64-bit signed range.
+std::optional<qint64> integerOf(const QVariant &value);
+
 // nullopt for null and for a value that is no number. A text of more decimals than a decimal keeps, and a double
 // off the ten-thousandths (a report's own arithmetic), are not exact.
 std::optional<HeldNumber> heldNumber(const QVariant &value);
