@@ -2,6 +2,7 @@
 // layout stores them, and numbers under a display format (cells and footers).
 #include "platform/grid/datagrid.h"
 #include "platform/grid/gridparts.h"
+#include "platform/grid/held_number.h"
 
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -169,7 +170,8 @@ namespace {
 // A value of a numeric field (an exact decimal text, an integer, or a double) under a display format.
 QString formatValue(const QVariant &v, const QString &format)
 {
-    return formatWith(db::Decimal::tryFromVariant(v), v.toDouble(), format);
+    const std::optional<HeldNumber> n = heldNumber(v);
+    return n ? formatWith(n->exact, n->approx, format) : QString();
 }
 
 } // namespace

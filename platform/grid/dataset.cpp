@@ -2,6 +2,7 @@
 // dataset_internal.h).
 #include "platform/grid/dataset.h"
 #include "platform/grid/dataset_internal.h"
+#include "platform/grid/held_number.h"
 
 #include "platform/db/db.h"
 #include "platform/db/decimal.h"
@@ -133,23 +134,14 @@ QVariant exactNumber(const QVariant &v)
 // value: an SQLite expression takes the kind of its first value, and a later value may not be whole.
 QVariant wholeNumber(const QVariant &v)
 {
-    switch (v.typeId()) {
-    case QMetaType::LongLong:
+    if (v.typeId() == QMetaType::LongLong)
         return v;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::Bool:
-        return QVariant(v.toLongLong());
+    if (const std::optional<qint64> n = integerOf(v))
+        return QVariant(qlonglong(*n));
+    switch (v.typeId()) {
     case QMetaType::ULongLong:
     case QMetaType::ULong:
-        if (v.toULongLong() <= uint64_t(std::numeric_limits<qlonglong>::max()))
-            return QVariant(v.toLongLong());
-        return QVariant(v.toDouble());
+        return QVariant(v.toDouble()); // beyond 64-bit signed
     case QMetaType::Double:
     case QMetaType::Float: {
         const double x = v.toDouble();

@@ -1,4 +1,5 @@
 #include "platform/grid/excel.h"
+#include "platform/grid/held_number.h"
 #include "platform/sys/file_write.h"
 
 #include "platform/grid/datagrid.h"
@@ -511,12 +512,16 @@ QByteArray gridToBiff(const DataGrid *grid, const QString &mode, int maxRecords)
                     continue;
                 }
                 const FieldKind kind = ds->field(f).kind;
-                if (isIntegerKind(kind))
-                    w.integer(r + 1, k, ds->value(r, f).toLongLong());
-                else if (isFloatKind(kind))
-                    w.number(r + 1, k, ds->value(r, f).toDouble());
-                else
+                if (isIntegerKind(kind) || isFloatKind(kind)) {
+                    // The value decides the cell: an integer kind may hold a later fraction (see heldNumber).
+                    const auto n = heldNumber(ds->value(r, f));
+                    if (isIntegerKind(kind) && (!n || n->whole))
+                        w.integer(r + 1, k, n ? *n->whole : 0);
+                    else
+                        w.number(r + 1, k, n ? n->approx : 0);
+                } else {
                     w.text(r + 1, k, ds->displayText(r, f));
+                }
             }
         }
     }

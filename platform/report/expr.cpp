@@ -1,4 +1,5 @@
 #include "platform/report/expr.h"
+#include "platform/grid/held_number.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -338,19 +339,47 @@ QVariant eval(const Node *n, Scope &s)
             return 0.0;
         const int saved = s.currentRow(ds);
         const int rows = s.rowCount(ds);
+        // Exact while every value is (as the grid's footer sums them); a value beyond the decimal range, or a sum
+        // leaving it, makes the whole sum a double.
         double total = 0;
+        std::optional<db::Decimal> exact = db::Decimal();
         for (int r = 0; r < rows; ++r) {
             s.setCurrentRow(ds, r);
-            total += toNumber(eval(n->a.get(), s));
+            const std::optional<grid::HeldNumber> v = grid::heldNumber(eval(n->a.get(), s));
+            if (!v)
+                continue;
+            total += v->approx;
+            const int64_t raw = exact && v->exact ? exact->raw() + v->exact->raw() : 0;
+            if (!exact || !v->exact || raw > db::Decimal::MaxRaw || raw < -db::Decimal::MaxRaw)
+                exact.reset();
+            else
+                exact = db::Decimal::fromRaw(raw);
         }
         s.setCurrentRow(ds, saved);
-        return total;
+        return exact ? QVariant(exact->toString()) : QVariant(total);
     }
     }
     return QVariant();
 }
 
-QString formatNumber(double v, const QString &format)
+// The magnitude of a number with the given decimals, rounded half away from zero: an exact decimal from its digits,
+// any other number from its double.
+QString magnitudeDigits(const grid::HeldNumber &n, int decimals)
+{
+    if (!n.exact)
+        return QString::number(std::fabs(n.approx), 'f', decimals);
+    const db::Decimal rounded = decimals < 4 ? n.exact->round(decimals) : *n.exact;
+    const uint64_t a = rounded.raw() < 0 ? uint64_t(-rounded.raw()) : uint64_t(rounded.raw());
+    QString digits = QString::number(a / uint64_t(db::Decimal::Scale));
+    if (decimals > 0) {
+        const QString frac = QStringLiteral("%1").arg(a % uint64_t(db::Decimal::Scale), 4, 10, QLatin1Char('0'));
+        digits += QLatin1Char('.')
+                  + (decimals <= 4 ? frac.left(decimals) : frac + QString(decimals - 4, QLatin1Char('0')));
+    }
+    return digits;
+}
+
+QString formatNumber(const grid::HeldNumber &number, const QString &format)
 {
     // Split the format into text before the digits, the digit pattern, and text after.
     auto isPat = [](QChar c) {
@@ -374,8 +403,8 @@ QString formatNumber(double v, const QString &format)
     const bool group = intPart.contains(QLatin1Char(','));
     const int minInt = int(intPart.count(QLatin1Char('0')));
 
-    QString digits = QString::number(std::fabs(v), 'f', maxDec);
-    const bool negative = v < 0 && digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const QString digits = magnitudeDigits(number, maxDec);
+    const bool negative = number.approx < 0 && digits.contains(QRegularExpression(QStringLiteral("[1-9]")));
     QString ip = digits, fp;
     if (const qsizetype d = digits.indexOf(QLatin1Char('.')); d >= 0) {
         ip = digits.left(d);
@@ -402,19 +431,10 @@ QString formatNumber(double v, const QString &format)
 
 double toNumber(const QVariant &value, bool *ok)
 {
-    bool good = false;
-    double d = 0;
-    if (isNumeric(value)) {
-        d = value.toDouble();
-        good = true;
-    } else if (value.isValid() && !value.isNull()) {
-        d = value.toString().trimmed().toDouble(&good);
-        if (!good)
-            d = 0;
-    }
+    const std::optional<grid::HeldNumber> n = grid::heldNumber(value);
     if (ok)
-        *ok = good;
-    return d;
+        *ok = n.has_value();
+    return n ? n->approx : 0;
 }
 
 QString formatValue(const QVariant &value, const QString &format)
@@ -433,12 +453,11 @@ QString formatValue(const QVariant &value, const QString &format)
     default:
         break;
     }
-    bool ok = false;
-    const double d = toNumber(value, &ok);
+    const std::optional<grid::HeldNumber> number = grid::heldNumber(value);
     const bool numberFormat = format.contains(QLatin1Char('0')) || format.contains(QLatin1Char('#'));
-    if (ok && numberFormat)
-        return formatNumber(d, format);
-    if (!ok && value.typeId() == QMetaType::QString && !numberFormat) {
+    if (number && numberFormat)
+        return formatNumber(*number, format);
+    if (!number && value.typeId() == QMetaType::QString && !numberFormat) {
         // A date held as text ("2024-03-05" or "2024-03-05 10:20:30") takes a date format.
         const QString s = value.toString().trimmed();
         QDateTime dt = QDateTime::fromString(s, Qt::ISODate);

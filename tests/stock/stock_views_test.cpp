@@ -1,6 +1,7 @@
 // The stock views: which goods each list shows, the export read back, and the printed lists.
 #include "tests/support/source_folder.h"
 #include "tests/stock/stock_windows_fixture.h"
+#include "platform/grid/excel.h"
 #include "platform/report/report.h"
 #include "tests/support/seeding.h"
 
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QProcess>
 #include <QTabWidget>
 
@@ -26,20 +28,39 @@ QStringList ids(grid::Dataset *d, const char *field = "material_id")
     return out;
 }
 
-// The first column of every row of an exported sheet, as xlrd reads it.
-QStringList firstColumn(const QString &path)
+// The rows of an exported sheet as xlrd reads them: number cells as numbers, text cells as texts.
+QList<QVariantList> sheetRows(const QString &path)
 {
     QProcess p;
     p.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
             {"-c",
              "import sys, json, xlrd\n"
              "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-             "print(json.dumps([s.cell_value(r, 0) for r in range(s.nrows)], ensure_ascii=False))\n",
+             "print(json.dumps([s.row_values(r) for r in range(s.nrows)], ensure_ascii=False))\n",
              path});
     p.waitForFinished(60000);
+    QList<QVariantList> out;
+    for (const QJsonValue &row : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
+        out << row.toArray().toVariantList();
+    return out;
+}
+
+// The first column of every row of an exported sheet.
+QStringList firstColumn(const QString &path)
+{
     QStringList out;
-    for (const QJsonValue &v : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
-        out << v.toString();
+    for (const QVariantList &row : sheetRows(path))
+        out << row.value(0).toString();
+    return out;
+}
+
+// A column of an exported sheet by its title: each goods' value, as the cell holds it.
+QMap<QString, QVariant> sheetColumn(const QList<QVariantList> &rows, const QString &title)
+{
+    QMap<QString, QVariant> out;
+    const int c = rows.isEmpty() ? -1 : int(rows[0].indexOf(title));
+    for (int r = 1; c >= 0 && r < rows.size(); ++r)
+        out.insert(rows[r].value(0).toString(), rows[r].value(c));
     return out;
 }
 
@@ -129,6 +150,61 @@ TEST_F(StockViewsTest, TheVisiblePageIsExportedAndPrintingLeavesTheWindowAsItWas
     EXPECT_EQ(w.ComboBox_ycl->count(), categories);
     EXPECT_EQ(ids(w.ADOQ1), (QStringList{"A1", "B1", "G3"}));
     EXPECT_EQ(w.PageControl1->currentIndex(), 2);
+}
+
+// On SQLite an expression column takes the kind of its first value: after whole amounts, 3 at 12.5 is held as the
+// text "37.5" and 2.5 of a goods in stock as "2.5". 导出 writes them as numbers, the footer sums them, the print shows
+// them, and the whole sum past 2^31 with them.
+TEST_F(StockViewsTest, TheExportWritesTheNumbersTheGridShows)
+{
+    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_no, material_unit, cbhsfs, jj, "
+                        "sj, bzpfj, avg_price, current_num, tmcode, class_id, class_name) VALUES "
+                        "('H4', '镜链', 'JL', '条', '0', 10, 12.5, 11, 10, 0, '690004', '01', '镜片'), "
+                        "('J5', '镜布袋', 'JD', '个', '0', 1, 2, 1.5, 1, 0, '690005', '01', '镜片'), "
+                        "('K6', '仓储柜', 'CG', '个', '0', 1, 3000000000, 1, 1, 0, '690006', '01', '镜片')");
+    stock("OPEN5", "H4", "3", "10", "");
+    stock("OPEN6", "J5", "2.5", "1", "");
+    stock("OPEN7", "K6", "1", "1", "");
+    vextest::ProgramFolder folder;
+    TForm_material_yjkc w;
+    w.show();
+    vextest::choose(&w, "ComboBox_kf", "K1|总仓");
+    vextest::click(&w, "Button_cx");
+    const QString xls = folder.file("stock.xls");
+    script().file(xls);
+    vextest::click(&w, "Button2");
+    ASSERT_EQ(script().lastText(), "导出完成！");
+    const QList<QVariantList> sheet = sheetRows(xls);
+    const QMap<QString, QVariant> money{{"A1", 300.0}, {"B1", 80.0},  {"G3", 20.0},
+                                        {"H4", 37.5},  {"J5", 5.0},   {"K6", 3000000000.0}};
+    const QMap<QString, QVariant> onHand{{"A1", 20.0}, {"B1", 10.0}, {"G3", 5.0}, {"H4", 3.0}, {"J5", 2.5}, {"K6", 1.0}};
+    EXPECT_EQ(sheetColumn(sheet, "售价金额"), money);
+    EXPECT_EQ(sheetColumn(sheet, "当前库存"), onHand);
+
+    // The grid, its footer and the print show the same numbers.
+    auto shown = [&](const QString &goods, int column) {
+        return w.DBGridEh1->cellText(w.ADOQ1->find("material_id", goods), column);
+    };
+    EXPECT_EQ(shown("H4", 13), "37.5");
+    EXPECT_EQ(shown("J5", 5), "2.5");
+    EXPECT_EQ(w.DBGridEh1->footerText(13), "3000000442.5");
+    EXPECT_EQ(w.DBGridEh1->footerText(5), "41.5");
+    report::Report r;
+    ASSERT_TRUE(r.load(vextest::sourceFolder() + QStringLiteral("/printtable/kcyj.frf")));
+    ASSERT_TRUE(w.PrepareReport(r));
+    const QStringList printed = r.pageTexts(0);
+    for (const char *s : {"37.50", "2.5", "3,000,000,000.00", "41.5", "3,000,000,442.50"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(s))) << s << "\n" << printed.join('|').toStdString();
+
+    // 当前库存 over every room sums each goods' batches: the sums come in the same way.
+    TForm_dqkc all;
+    all.show();
+    vextest::click(&all, "Button_cx");
+    QFile current(folder.file("current.xls"));
+    ASSERT_TRUE(current.open(QIODevice::WriteOnly));
+    current.write(grid::gridToBiff(all.DBGridEh1, "1"));
+    current.close();
+    EXPECT_EQ(sheetColumn(sheetRows(current.fileName()), "当前数量"), onHand);
 }
 
 TEST_F(StockViewsTest, CurrentStockPerRoomOrOverAllRooms)

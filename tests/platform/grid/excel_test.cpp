@@ -339,3 +339,42 @@ TEST_F(ExportTest, APartlyReadGridExportsEveryRow)
     EXPECT_EQ(lines[n], "G03000,1500");
     ds->close(); // before the database goes
 }
+
+// On SQLite an expression takes the kind of its first value: a column whose first values are whole holds a later
+// fraction as its exact text. The sheet, the cells under a display format and the footer's sum all give the numbers
+// the dataset holds, whatever kind the column took, fractions and whole numbers past 2^31 alike, on either engine.
+TEST_F(ExportTest, AColumnWhoseFirstValuesAreWholeKeepsItsLaterFractions)
+{
+    vextest::EmptyDatabase database;
+    vextest::seed(database.db(), "CREATE TABLE stock_row (n INTEGER, qty NUMERIC(18,4), price NUMERIC(18,4))");
+    vextest::seed(database.db(), "INSERT INTO stock_row VALUES (1, 2, 10), (2, 1, 7), (3, 3, 12.5), (4, 2.5, 1), "
+                                 "(5, 3000000000, 1), (6, -2, 1099511627776), (7, -0.25, 1)");
+    ds->open(database.db(), "SELECT n, qty * price AS money FROM stock_row ORDER BY n", {});
+    if (database.engine() == db::Engine::SQLite) {
+        ASSERT_TRUE(grid::isIntegerKind(ds->field(1).kind)); // the kind of its first value, 20
+    }
+    grid->setFooterRowCount(1);
+    grid->setColumns({{.fieldName = "n", .title = "序号"},
+                      {.fieldName = "money", .title = "金额", .footer = {grid::FooterKind::Sum}},
+                      {.fieldName = "money", .title = "金额（元）", .displayFormat = "#,##0.00"}});
+    const QList<double> held = {20, 7, 37.5, 2.5, 3000000000.0, -2199023255552.0, -0.25};
+    const QStringList shown = {"20", "7", "37.5", "2.5", "3000000000", "-2199023255552", "-0.25"};
+    const QStringList formatted = {"20.00", "7.00", "37.50", "2.50", "3,000,000,000.00", "-2,199,023,255,552.00",
+                                   "-0.25"};
+
+    script.file(file("held.xls"));
+    ASSERT_TRUE(grid::ExportGridToExcel(grid, "1"));
+    const ReadSheet s = readWithXlrd(file("held.xls"));
+    ASSERT_EQ(s.size(), held.size() + 1);
+    for (int r = 0; r < held.size(); ++r) {
+        SCOPED_TRACE(shown[r].toStdString());
+        for (int c : {1, 2}) {
+            EXPECT_FALSE(s[r + 1][c].isText);
+            EXPECT_EQ(s[r + 1][c].number, held[r]);
+        }
+        EXPECT_EQ(grid->cellText(r, 1), shown[r]);
+        EXPECT_EQ(grid->cellText(r, 2), formatted[r]);
+    }
+    EXPECT_EQ(grid->footerText(1), "-2196023255485.25");
+    ds->close(); // before the database goes
+}

@@ -279,6 +279,40 @@ TEST(ReportExpression, NumberAndDateFormats)
             << c.value.toString().toStdString() << " with " << c.format;
 }
 
+// A field whose first values are whole holds a later fraction as its exact text, as an SQLite expression column does:
+// the report prints, rounds and sums each value as the dataset holds it.
+TEST(ReportExpression, NumbersPrintAndSumAsTheDatasetHoldsThem)
+{
+    QList<QVariantList> rows{{20}, {7}, {QStringLiteral("37.5")}, {qlonglong(3000000000)}, {QStringLiteral("2.675")}};
+    for (int i = 0; i < 2000; ++i)
+        rows << QVariantList{QStringLiteral("0.1")};
+    const auto held = model({QStringLiteral("v")}, rows);
+    ASSERT_TRUE(grid::isIntegerKind(held->field(0).kind));
+    TestScope s;
+    s.sets.insert(QStringLiteral("d"), held.get());
+    s.band = QStringLiteral("d");
+    const struct {
+        int row;
+        const char *text, *expected;
+    } cases[] = {
+        {2, "[d.v]", "37.5"},
+        {2, "[d.v|#,##0.00]", "37.50"},
+        {2, "[d.v * 2]", "75"},
+        {3, "[d.v]", "3000000000"},
+        {3, "[d.v|#,##0]", "3,000,000,000"},
+        {4, "[d.v|0.00]", "2.68"}, // from its digits, not from the double just below 2.675
+        {0, "[SUM(d.v)]", "3000000267.175"},
+        {0, "[SUM(d.v)|#,##0.00]", "3,000,000,267.18"},
+    };
+    for (const auto &c : cases) {
+        s.rows[QStringLiteral("d")] = c.row;
+        EXPECT_EQ(TextTemplate(QString::fromUtf8(c.text)).evaluate(s), QString::fromUtf8(c.expected)) << c.text;
+    }
+    // Numbers a report computes itself keep their own digits.
+    EXPECT_EQ(formatValue(1.0 / 3, QStringLiteral("0.000000")), QStringLiteral("0.333333"));
+    EXPECT_EQ(formatValue(QStringLiteral("1.005"), QStringLiteral("0.00")), QStringLiteral("1.01"));
+}
+
 // ---- Layout ----------------------------------------------------------------------------------------------------------
 
 namespace {
