@@ -113,6 +113,42 @@ protected:
         return told;
     }
 
+    // A new supplier "远大光学" saved in the window, then a goods it supplies added: its code.
+    QString addSupplierWithGoods(TForm_ghsxx &suppliers)
+    {
+        click(&suppliers, "BitBtn_add");
+        const QString supplier = suppliers.Edit_xssbm->text();
+        type(&suppliers, "Edit_xssmc", "远大光学");
+        script->answer(true); // go on with its goods
+        click(&suppliers, "BitBtn_save");
+        EXPECT_TRUE(script->hasText("保存成功！")) << script->texts().join('|').toStdString();
+        EXPECT_TRUE(nodes(&suppliers).contains(supplier + "|远大光学")) << nodes(&suppliers).join(',').toStdString();
+        type(&suppliers, "Edit_cl_name", "单光");
+        click(&suppliers, "Button4");
+        click(&suppliers, "BitBtn7");
+        type(&suppliers, "Edit_cl_dj", "8");
+        click(&suppliers, "BitBtn1");
+        EXPECT_EQ(script->lastText(), "插入成功！");
+        EXPECT_EQ(suppliers.ADOQ2->recordCount(), 1);
+        return supplier;
+    }
+
+    // A new customer "张三" saved in the window, then chosen again, given the address and saved again: its code.
+    QString addCustomerAndChangeIt(TForm_yxprovider &customers, const QString &address)
+    {
+        click(&customers, "BitBtn_add");
+        const QString customer = customers.Edit_xssbm->text();
+        type(&customers, "Edit_xssmc", "张三");
+        click(&customers, "BitBtn_save");
+        EXPECT_EQ(script->lastText(), "保存成功！");
+        clickNode(&customers, customer + "|");
+        type(&customers, "Edit_dz", address);
+        click(&customers, "BitBtn_save");
+        EXPECT_EQ(script->lastText(), "保存成功！");
+        EXPECT_EQ(value("SELECT provider_addr FROM provider WHERE provider_id = ?", {customer}).toString(), address);
+        return customer;
+    }
+
     QString set;
 };
 
@@ -149,36 +185,13 @@ TEST_F(CompanyWithoutNumber, AWorkstationLoggedInBeforeAnotherGaveTheNumberSaves
     EXPECT_EQ(giveNumberFromAnotherProgram(QStringLiteral("01")), QStringList{"修改成功！"});
     EXPECT_EQ(main->FactoryId, ""); // A's login read none
 
-    click(&suppliers, "BitBtn_add");
-    const QString supplier = suppliers.Edit_xssbm->text();
-    type(&suppliers, "Edit_xssmc", "远大光学");
-    script->answer(true); // go on with its goods
-    click(&suppliers, "BitBtn_save");
-    EXPECT_TRUE(script->hasText("保存成功！")) << script->texts().join('|').toStdString();
+    const QString supplier = addSupplierWithGoods(suppliers);
     EXPECT_EQ(nodes(&suppliers), QStringList{supplier + "|远大光学"});
-    type(&suppliers, "Edit_cl_name", "单光");
-    click(&suppliers, "Button4");
-    click(&suppliers, "BitBtn7");
-    type(&suppliers, "Edit_cl_dj", "8");
-    click(&suppliers, "BitBtn1");
-    EXPECT_EQ(script->lastText(), "插入成功！");
-    EXPECT_EQ(suppliers.ADOQ2->recordCount(), 1);
-
-    click(&customers, "BitBtn_add");
-    const QString customer = customers.Edit_xssbm->text();
-    type(&customers, "Edit_xssmc", "张三");
-    click(&customers, "BitBtn_save");
-    EXPECT_EQ(script->lastText(), "保存成功！");
-    clickNode(&customers, customer + "|");
-    type(&customers, "Edit_dz", "西湖路1号");
-    click(&customers, "BitBtn_save");
-    EXPECT_EQ(script->lastText(), "保存成功！");
-
+    const QString customer = addCustomerAndChangeIt(customers, QStringLiteral("西湖路1号"));
     EXPECT_EQ(value("SELECT COUNT(*) FROM provider WHERE factory_id = '01' AND provider_id IN (?, ?)",
                     {supplier, customer}).toInt(),
               2);
     EXPECT_EQ(value("SELECT factory_id FROM provide_list WHERE provider_id = ?", {supplier}).toString(), "01");
-    EXPECT_EQ(value("SELECT provider_addr FROM provider WHERE provider_id = ?", {customer}).toString(), "西湖路1号");
 
     // A later window, as after A's next login: the supplier, its goods and the lens range classes' list.
     TForm_ghsxx later;
@@ -262,37 +275,13 @@ TEST_P(CompanyWithoutNumberInSets, RecordsAreSavedShownAndKeptWhenTheCompanyGets
         script->clear();
     }
 
-    // A supplier and what it supplies.
+    // A supplier and what it supplies; a customer saved, then changed and saved again.
     TForm_ghsxx suppliers;
     suppliers.show();
-    click(&suppliers, "BitBtn_add");
-    const QString supplier = suppliers.Edit_xssbm->text();
-    type(&suppliers, "Edit_xssmc", "远大光学");
-    script->answer(true); // go on with its goods
-    click(&suppliers, "BitBtn_save");
-    EXPECT_TRUE(script->hasText("保存成功！")) << script->texts().join('|').toStdString();
-    EXPECT_TRUE(nodes(&suppliers).contains(supplier + "|远大光学")) << nodes(&suppliers).join(',').toStdString();
-    type(&suppliers, "Edit_cl_name", "单光");
-    click(&suppliers, "Button4");
-    click(&suppliers, "BitBtn7");
-    type(&suppliers, "Edit_cl_dj", "8");
-    click(&suppliers, "BitBtn1");
-    EXPECT_EQ(script->lastText(), "插入成功！");
-    EXPECT_EQ(suppliers.ADOQ2->recordCount(), 1);
-
-    // A customer saved, then changed and saved again.
+    const QString supplier = addSupplierWithGoods(suppliers);
     TForm_yxprovider customers;
     customers.show();
-    click(&customers, "BitBtn_add");
-    const QString customer = customers.Edit_xssbm->text();
-    type(&customers, "Edit_xssmc", "张三");
-    click(&customers, "BitBtn_save");
-    EXPECT_EQ(script->lastText(), "保存成功！");
-    clickNode(&customers, customer + "|");
-    type(&customers, "Edit_dz", "西湖路1号");
-    click(&customers, "BitBtn_save");
-    EXPECT_EQ(script->lastText(), "保存成功！");
-    EXPECT_EQ(value("SELECT provider_addr FROM provider WHERE provider_id = ?", {customer}).toString(), "西湖路1号");
+    const QString customer = addCustomerAndChangeIt(customers, QStringLiteral("西湖路1号"));
 
     // The lens range classes list the supplier.
     TForm_jpfwfl ranges;
