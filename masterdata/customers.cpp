@@ -128,8 +128,7 @@ void TForm_yxprovider::BitBtn_saveClick()
     savePartner(
         *editor_,
         [&] {
-            return PartnerStore::saveCustomer(DM->ADOConnection, Form_Main->FactoryId, Form_Main->FactoryName,
-                                              Edit_xssbm->text(), fields, editor_->isNew(),
+            return PartnerStore::saveCustomer(DM->ADOConnection, Edit_xssbm->text(), fields, editor_->isNew(),
                                               PartnerStore::initialPasswordDigest(), editor_->stamp());
         },
         [this](const SaveResult &) {
@@ -144,7 +143,7 @@ void TForm_yxprovider::BitBtn_delClick()
 {
     askAndDeletePartner(
         *editor_,
-        [this] { return PartnerStore::removeCustomer(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text()); },
+        [this] { return PartnerStore::removeCustomer(DM->ADOConnection, Edit_xssbm->text()); },
         [this] {
             editor_->clearBoxes();
             emit recordsChanged();

@@ -116,7 +116,7 @@ void TForm_jpfwfl::shown()
 {
     TreeView1->clear();
     auto *root = new QTreeWidgetItem(TreeView1, {QStringLiteral("供货商")});
-    for (const QString &node : lens::supplierNodes(DM->ADOConnection, Form_Main->FactoryId))
+    for (const QString &node : lens::supplierNodes(DM->ADOConnection))
         new QTreeWidgetItem(root, {node});
     root->setExpanded(true);
     supplier_.clear();
@@ -135,7 +135,7 @@ void TForm_jpfwfl::TreeView1Click(QTreeWidgetItem *item)
     supplier_ = code;
     lens::openRanges(ADOQ2, DM->ADOConnection, supplier_);
     Edit_xssbm->setText(code);
-    Edit_xssmc->setText(lens::supplierName(DM->ADOConnection, code, Form_Main->FactoryId).value_or(QString()));
+    Edit_xssmc->setText(lens::supplierName(DM->ADOConnection, code).value_or(QString()));
     {
         const QSignalBlocker block(ComboBox_dl);
         fillCombo(ComboBox_dl, {QStringLiteral("01|镜片"), QStringLiteral("03|隐型")});

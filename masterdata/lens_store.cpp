@@ -1,6 +1,7 @@
 #include "masterdata/lens_store.h"
 #include "platform/ui/money.h"
 #include "masterdata/lens_layout.h"
+#include "masterdata/partner_store.h"
 
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
@@ -14,27 +15,20 @@ namespace masterdata::lens {
 using db::dialect::containsPattern;
 using db::dialect::likeCI;
 
-QStringList supplierNodes(const QSqlDatabase &db, const QString &factoryId)
+QStringList supplierNodes(const QSqlDatabase &db)
 {
-    db::Query q(db, QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = '1' AND factory_id = ? "
-                                   "ORDER BY provider_id"));
-    q.add(factoryId);
-    q.exec();
     QStringList out;
-    while (q.next())
-        out << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    for (const TreeItem &s : PartnerStore::suppliers(db))
+        out << s.code + QLatin1Char('|') + s.name;
     return out;
 }
 
-std::optional<QString> supplierName(const QSqlDatabase &db, const QString &code, const QString &factoryId)
+std::optional<QString> supplierName(const QSqlDatabase &db, const QString &code)
 {
-    db::Query q(db, QStringLiteral("SELECT provider_name FROM provider WHERE provider_id = ? AND flag = '1' "
-                                   "AND factory_id = ?"));
-    q.add(code).add(factoryId);
-    q.exec();
-    if (!q.next())
+    const auto supplier = PartnerStore::loadSupplier(db, code);
+    if (!supplier)
         return std::nullopt;
-    return q.value(0).toString();
+    return supplier->value(QStringLiteral("provider_name"));
 }
 
 bool isNumber(const QString &text)

@@ -15,10 +15,10 @@ class Dataset;
 
 namespace masterdata::lens {
 
-// "provider_id|provider_name" of the company's suppliers, in code order.
-QStringList supplierNodes(const QSqlDatabase &db, const QString &factoryId);
+// "provider_id|provider_name" of the company's suppliers (PartnerStore::suppliers), in code order.
+QStringList supplierNodes(const QSqlDatabase &db);
 // The supplier's name when it is one of the company's suppliers.
-std::optional<QString> supplierName(const QSqlDatabase &db, const QString &code, const QString &factoryId);
+std::optional<QString> supplierName(const QSqlDatabase &db, const QString &code);
 
 // A range row as the window enters it; texts as typed (trimmed).
 struct Range {

@@ -1,4 +1,5 @@
 #include "masterdata/partner_store.h"
+#include "database/records/company.h"
 #include "database/records/goods_search.h"
 #include "platform/db/db.h"
 #include "platform/sys/sys.h"
@@ -90,6 +91,34 @@ QString sets(const QStringList &columns)
     return s.join(QStringLiteral(", "));
 }
 
+// A partner of the company as the set holds its number when the statement runs.
+QString ownCompany() { return records::heldUnder(QStringLiteral("factory_id"), records::companyNumberSql()); }
+
+// The company's own partner row by code and kind, with the company's number bound last.
+QString ownRow()
+{
+    return QStringLiteral("provider_id = ? AND flag = ? AND ") + records::heldUnder(QStringLiteral("factory_id"));
+}
+
+// Deletes the company's partner row of the code and kind and the company's rows of it in `dependents`, behind the
+// guards, under the company's number read inside the write (companyInWrite). False when the partner is not the
+// company's (or gone): nothing changed.
+bool removeOwn(const QSqlDatabase &db, const QList<DeleteGuard> &guards, const QString &code, const QString &kind,
+               const QString &dependents)
+{
+    bool deleted = false;
+    db::Write(db).run([&] {
+        const QString company = records::companyInWrite(db).number;
+        deleted = deleteGuarded(
+            db, guards,
+            {{QStringLiteral("DELETE FROM provider WHERE ") + ownRow(), {code, kind, company}},
+             {QStringLiteral("DELETE FROM %1 WHERE provider_id = ? AND %2")
+                  .arg(dependents, records::heldUnder(QStringLiteral("factory_id"))),
+              {code, company}}});
+    });
+    return deleted;
+}
+
 } // namespace
 
 QStringList supplierColumns()
@@ -104,12 +133,13 @@ QStringList customerColumns()
             "xlt", "tel2", "tel3", "dq", "cs", "zycd", "bz"};
 }
 
-QList<TreeItem> suppliers(const QSqlDatabase &db, const QString &factoryId)
+QList<TreeItem> suppliers(const QSqlDatabase &db)
 {
     return items(db,
-                 QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = ? AND factory_id = ? "
-                                "ORDER BY provider_id"),
-                 {kSupplier, factoryId.trimmed()});
+                 QStringLiteral("SELECT provider_id, provider_name FROM provider WHERE flag = ? AND %1 "
+                                "ORDER BY provider_id")
+                     .arg(ownCompany()),
+                 {kSupplier});
 }
 
 db::RowStamp stampOf(const Fields &loaded)
@@ -117,54 +147,50 @@ db::RowStamp stampOf(const Fields &loaded)
     return db::stampOf(loaded.value(QStringLiteral("row_version")), loaded.value(QStringLiteral("changed_by")));
 }
 
-std::optional<Fields> loadSupplier(const QSqlDatabase &db, const QString &code, const QString &factoryId)
+std::optional<Fields> loadSupplier(const QSqlDatabase &db, const QString &code)
 {
-    return loadFields(db, supplierColumns(), QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
-                      {code.trimmed(), kSupplier, factoryId.trimmed()});
+    return loadFields(db, supplierColumns(), QStringLiteral("provider_id = ? AND flag = ? AND ") + ownCompany(),
+                      {code.trimmed(), kSupplier});
 }
 
-SaveResult saveSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code, const Fields &fields,
-                        bool isNew, const db::RowStamp &read)
+SaveResult saveSupplier(const QSqlDatabase &db, const QString &code, const Fields &fields, bool isNew,
+                        const db::RowStamp &read)
 {
     const QStringList cols = supplierColumns();
-    const QString company = factoryId.trimmed();
     if (isNew) {
         NewRecord kind;
         kind.exists = codeTaken;
         kind.nextCode = [](const QSqlDatabase &) -> std::optional<QString> { return NewProviderId(kSupplier); };
         kind.insert = [&](const QSqlDatabase &d, const QString &c) {
+            const records::Company company = records::companyInWrite(d);
             db::exec(d,
                      QStringLiteral("INSERT INTO provider (provider_id, flag, factory_id, %1) VALUES (%2)")
                          .arg(cols.join(QStringLiteral(", ")), marks(int(cols.size()) + 3)),
-                     QVariantList{c, kSupplier, company} + valuesOf(cols, fields));
+                     QVariantList{c, kSupplier, company.number} + valuesOf(cols, fields));
         };
         return insertNewRecord(db, code.trimmed(), kind);
     }
     return writeAnswering(db, [&] {
-        return updateLoaded(db, QStringLiteral("provider"), sets(cols), valuesOf(cols, fields),
-                            QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
-                            {code.trimmed(), kSupplier, company}, read, code.trimmed());
+        const records::Company company = records::companyInWrite(db);
+        return updateLoaded(db, QStringLiteral("provider"), sets(cols), valuesOf(cols, fields), ownRow(),
+                            {code.trimmed(), kSupplier, company.number}, read, code.trimmed());
     });
 }
 
-bool removeSupplier(const QSqlDatabase &db, const QString &factoryId, const QString &code)
+bool removeSupplier(const QSqlDatabase &db, const QString &code)
 {
     const QString c = code.trimmed();
-    const QString company = factoryId.trimmed();
-    return deleteGuarded(
-        db, partnerGuards(c, QStringLiteral("该供货商")),
-        {{QStringLiteral("DELETE FROM provider WHERE provider_id = ? AND flag = ? AND factory_id = ?"),
-          {c, kSupplier, company}},
-         {QStringLiteral("DELETE FROM provide_list WHERE provider_id = ? AND factory_id = ?"), {c, company}}});
+    return removeOwn(db, partnerGuards(c, QStringLiteral("该供货商")), c, kSupplier, QStringLiteral("provide_list"));
 }
 
-Select suppliedGoods(const QString &supplier, const QString &factoryId)
+Select suppliedGoods(const QString &supplier)
 {
     return {QStringLiteral("SELECT a.price, a.bz, a.provider_id, b.material_id, b.material_name, b.material_no, b.pp, "
                            "b.gg, b.ys, b.material_unit, b.phjg FROM provide_list a, material_list b "
-                           "WHERE a.material_id = b.material_id AND a.provider_id = ? AND a.factory_id = ? "
-                           "ORDER BY b.material_id"),
-            {supplier.trimmed(), factoryId.trimmed()}};
+                           "WHERE a.material_id = b.material_id AND a.provider_id = ? AND %1 "
+                           "ORDER BY b.material_id")
+                .arg(records::heldUnder(QStringLiteral("a.factory_id"), records::companyNumberSql())),
+            {supplier.trimmed()}};
 }
 
 Select goodsLookup(const QString &text)
@@ -175,14 +201,14 @@ Select goodsLookup(const QString &text)
                                     QStringLiteral("a.jj")}});
 }
 
-void addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const QString &factoryId,
-                      const db::Decimal &price, const QString &note)
+void addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods, const db::Decimal &price,
+                      const QString &note)
 {
-    const QVariantList key{supplier.trimmed(), goods.trimmed(), factoryId.trimmed()};
     db::Write(db).run([&] {
+        const QVariantList key{supplier.trimmed(), goods.trimmed(), records::companyInWrite(db).number};
         if (anyRow(db,
-                   QStringLiteral("SELECT 1 FROM provide_list WHERE provider_id = ? AND material_id = ? AND "
-                                  "factory_id = ?"),
+                   QStringLiteral("SELECT 1 FROM provide_list WHERE provider_id = ? AND material_id = ? AND ")
+                       + records::heldUnder(QStringLiteral("factory_id")),
                    key))
             throw db::Refusal(ui::kInfo, QStringLiteral("该编码已经存在，请重新输入"), QStringLiteral("Edit_cl_name"));
         db::exec(db,
@@ -193,25 +219,27 @@ void addSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QSt
 }
 
 int updateSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods,
-                        const QString &factoryId, const db::Decimal &price, const QString &note)
+                        const db::Decimal &price, const QString &note)
 {
     return writeAnswering(db, [&] {
+        const QString company = records::companyInWrite(db).number;
         return db::exec(db,
                         QStringLiteral("UPDATE provide_list SET price = ?, bz = ? WHERE material_id = ? AND "
-                                       "provider_id = ? AND factory_id = ?"),
-                        {price.toVariant(), note.trimmed(), goods.trimmed(), supplier.trimmed(), factoryId.trimmed()})
+                                       "provider_id = ? AND ")
+                            + records::heldUnder(QStringLiteral("factory_id")),
+                        {price.toVariant(), note.trimmed(), goods.trimmed(), supplier.trimmed(), company})
             .numRowsAffected();
     });
 }
 
-int removeSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods,
-                        const QString &factoryId)
+int removeSuppliedGoods(const QSqlDatabase &db, const QString &supplier, const QString &goods)
 {
     return writeAnswering(db, [&] {
+        const QString company = records::companyInWrite(db).number;
         return db::exec(db,
-                        QStringLiteral("DELETE FROM provide_list WHERE material_id = ? AND provider_id = ? AND "
-                                       "factory_id = ?"),
-                        {goods.trimmed(), supplier.trimmed(), factoryId.trimmed()})
+                        QStringLiteral("DELETE FROM provide_list WHERE material_id = ? AND provider_id = ? AND ")
+                            + records::heldUnder(QStringLiteral("factory_id")),
+                        {goods.trimmed(), supplier.trimmed(), company})
             .numRowsAffected();
     });
 }
@@ -229,48 +257,44 @@ std::optional<Fields> loadCustomer(const QSqlDatabase &db, const QString &code)
                       QStringLiteral("provider_id = ? AND flag = ?"), {code.trimmed(), kCustomer});
 }
 
-SaveResult saveCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &factoryName,
-                        const QString &code, const Fields &fields, bool isNew, const QString &initialPassword,
-                        const db::RowStamp &read)
+SaveResult saveCustomer(const QSqlDatabase &db, const QString &code, const Fields &fields, bool isNew,
+                        const QString &initialPassword, const db::RowStamp &read)
 {
     const QStringList cols = customerColumns();
-    const QString company = factoryId.trimmed();
     if (isNew) {
         NewRecord kind;
         kind.exists = codeTaken;
         kind.nextCode = [](const QSqlDatabase &) -> std::optional<QString> { return NewProviderId(kCustomer); };
         kind.insert = [&](const QSqlDatabase &d, const QString &c) {
+            const records::Company company = records::companyInWrite(d);
             db::exec(d,
                      QStringLiteral("INSERT INTO provider (provider_id, flag, factory_id, factory_name, zcsj, password, "
                                     "%1) VALUES (%2)")
                          .arg(cols.join(QStringLiteral(", ")), marks(int(cols.size()) + 6)),
-                     QVariantList{c, kCustomer, company, factoryName.trimmed(), todayText(), opt(initialPassword)} +
+                     QVariantList{c, kCustomer, company.number, company.name.trimmed(), todayText(),
+                                  opt(initialPassword)} +
                          valuesOf(cols, fields));
         };
         return insertNewRecord(db, code.trimmed(), kind);
     }
     // The stored password stays: a save of the customer's address must not reset what the customer chose.
     return writeAnswering(db, [&] {
+        const records::Company company = records::companyInWrite(db);
         return updateLoaded(db, QStringLiteral("provider"),
                             sets(cols) + QStringLiteral(", factory_name = ?, zcsj = ?, tbbz = ' '"),
-                            valuesOf(cols, fields) + QVariantList{factoryName.trimmed(), todayText()},
-                            QStringLiteral("provider_id = ? AND flag = ? AND factory_id = ?"),
-                            {code.trimmed(), kCustomer, company}, read, code.trimmed());
+                            valuesOf(cols, fields) + QVariantList{company.name.trimmed(), todayText()}, ownRow(),
+                            {code.trimmed(), kCustomer, company.number}, read, code.trimmed());
     });
 }
 
-bool removeCustomer(const QSqlDatabase &db, const QString &factoryId, const QString &code)
+bool removeCustomer(const QSqlDatabase &db, const QString &code)
 {
     const QString c = code.trimmed();
-    const QString company = factoryId.trimmed();
     QList<DeleteGuard> guards = partnerGuards(c, QStringLiteral("该客户"));
     guards << DeleteGuard{QStringLiteral("SELECT 1 FROM priceforcustom WHERE bjry = ? LIMIT 1"),
                           {c},
                           db::Refusal(ui::kInfo, QStringLiteral("该客户有采购记录，删除失败！"))};
-    return deleteGuarded(db, guards,
-                         {{QStringLiteral("DELETE FROM provider WHERE provider_id = ? AND flag = ? AND factory_id = ?"),
-                           {c, kCustomer, company}},
-                          {QStringLiteral("DELETE FROM ygb WHERE provider_id = ? AND factory_id = ?"), {c, company}}});
+    return removeOwn(db, guards, c, kCustomer, QStringLiteral("ygb"));
 }
 
 Select searchCustomers(const QString &code, const QString &name)

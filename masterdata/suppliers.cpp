@@ -120,21 +120,21 @@ void TForm_ghsxx::shown()
 void TForm_ghsxx::LoadTree()
 {
     editor_->setTree({TreeGroup{QString(), QStringLiteral("供货商"),
-                                PartnerStore::suppliers(DM->ADOConnection, Form_Main->FactoryId)}},
+                                PartnerStore::suppliers(DM->ADOConnection)}},
                      true);
 }
 
 void TForm_ghsxx::SupplierChosen(const QString &code)
 {
     Panel3->hide();
-    const auto f = PartnerStore::loadSupplier(DM->ADOConnection, code, Form_Main->FactoryId);
+    const auto f = PartnerStore::loadSupplier(DM->ADOConnection, code);
     if (f) {
         Edit_xssbm->setText(f->value(QStringLiteral("provider_id")));
         for (const auto &[box, column] : columns_)
             parts::setBoxText(box, f->value(column));
     }
     // The goods list follows the supplier chosen.
-    const Select s = PartnerStore::suppliedGoods(code, Form_Main->FactoryId);
+    const Select s = PartnerStore::suppliedGoods(code);
     ADOQ2->open(DM->ADOConnection, s.sql, s.params);
     Edit_xssbm->setEnabled(false);
     editor_->setNew(false);
@@ -179,8 +179,8 @@ void TForm_ghsxx::BitBtn_saveClick()
     // the supplier's goods; a tree that cannot be read says the supplier is saved.
     const std::optional<SaveResult> saved = editor_->save(
         [&] {
-            return PartnerStore::saveSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text(), fields,
-                                              editor_->isNew(), editor_->stamp());
+            return PartnerStore::saveSupplier(DM->ADOConnection, Edit_xssbm->text(), fields, editor_->isNew(),
+                                              editor_->stamp());
         },
         {.failed = QStringLiteral("保存失败！"), .saved = QStringLiteral("保存成功！")},
         [this](const SaveResult &r) {
@@ -205,7 +205,7 @@ void TForm_ghsxx::BitBtn_saveClick()
 
 void TForm_ghsxx::openSuppliedGoods()
 {
-    const Select s = PartnerStore::suppliedGoods(Edit_xssbm->text(), Form_Main->FactoryId);
+    const Select s = PartnerStore::suppliedGoods(Edit_xssbm->text());
     ADOQ2->open(DM->ADOConnection, s.sql, s.params);
 }
 
@@ -213,7 +213,7 @@ void TForm_ghsxx::BitBtn_delClick()
 {
     askAndDeletePartner(
         *editor_,
-        [this] { return PartnerStore::removeSupplier(DM->ADOConnection, Form_Main->FactoryId, Edit_xssbm->text()); },
+        [this] { return PartnerStore::removeSupplier(DM->ADOConnection, Edit_xssbm->text()); },
         [this] {
             ADOQ2->close();
             editor_->clearBoxes();
@@ -296,8 +296,8 @@ void TForm_ghsxx::BitBtn1Click()
     }
     goodsView_.write(
         [&] {
-            PartnerStore::addSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
-                                           Form_Main->FactoryId, *price, Edit_childnote->text());
+            PartnerStore::addSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(), *price,
+                                           Edit_childnote->text());
         },
         {.failed = QStringLiteral("插入失败！"), .saved = QStringLiteral("插入成功！")},
         [this] {
@@ -335,8 +335,8 @@ void TForm_ghsxx::BitBtn4Click()
     }
     goodsView_.write(
         [&] {
-            PartnerStore::updateSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
-                                              Form_Main->FactoryId, *price, Edit_childnote->text());
+            PartnerStore::updateSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(), *price,
+                                              Edit_childnote->text());
         },
         {.failed = QStringLiteral("保存失败!"), .saved = QString(), .caption = QString()},
         [this] {
@@ -354,8 +354,7 @@ void TForm_ghsxx::BitBtn2Click()
     if (ui::ask(ui::kInfo, QStringLiteral("确定要删除本条记录吗?")))
         goodsView_.write(
             [&] {
-                PartnerStore::removeSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text(),
-                                                  Form_Main->FactoryId);
+                PartnerStore::removeSuppliedGoods(DM->ADOConnection, Edit_xssbm->text(), Edit_cl_bh->text());
             },
             {.failed = QStringLiteral("删除失败!"), .saved = QString(), .caption = QString()},
             [this] {

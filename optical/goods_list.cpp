@@ -1,6 +1,7 @@
 #include "optical/goods_list.h"
 #include "optical/bill_head.h"
 #include "bills/bill_store.h"
+#include "database/records/company.h"
 #include "optical/lens_grid.h"
 #include "optical/lens_rules.h"
 #include "optical/text_file.h"
@@ -520,13 +521,7 @@ bool GoodsList::catalogueGoods(const Line &l, const bills::BillHeader &h, const 
                       textOrNull(r.danwei), textOrNull(sel.varietyName), l.line.unitPrice.toVariant(), num(r.xjjg),
                       num(r.phjg), textOrNull(r.gg), textOrNull(r.note), todayText()});
         }
-        if (db::scalar(db_,
-                       QStringLiteral("SELECT COUNT(*) FROM provide_list WHERE provider_id = ? AND material_id = ? "
-                                      "AND factory_id = ?"),
-                       {h.partnerId.trimmed(), l.line.materialId, key_.factory})
-                .toInt() == 0)
-            db::exec(db_, QStringLiteral("INSERT INTO provide_list (material_id, provider_id, factory_id) VALUES (?, ?, ?)"),
-                     {l.line.materialId, h.partnerId.trimmed(), key_.factory});
+        records::recordSuppliedGoods(db_, h.partnerId.trimmed(), l.line.materialId);
     } else if (!goodsExists(db_, l.line.materialId)) {
         if (cfg_.refuseMissing || cfg_.documentSide)
             throw db::Refusal(QString(), QStringLiteral("编码:%1不存在,无法完成数量为:%2价格为:%3的记录保存操作,提交失败!")
@@ -644,13 +639,7 @@ void GoodsList::createOlderGoods(const bills::BillHeader &h, const GoodsSelectio
                   QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao, s.classCode, s.className,
                   QStringLiteral("只"), textOrNull(s.varietyName), cfg_.saleMode, todayText()});
     }
-    if (db::scalar(db_,
-                   QStringLiteral("SELECT COUNT(*) FROM provide_list WHERE provider_id = ? AND material_id = ? AND "
-                                  "factory_id = ?"),
-                   {h.partnerId.trimmed(), code, key_.factory})
-            .toInt() == 0)
-        db::exec(db_, QStringLiteral("INSERT INTO provide_list (material_id, provider_id, factory_id) VALUES (?, ?, ?)"),
-                 {code, h.partnerId.trimmed(), key_.factory});
+    records::recordSuppliedGoods(db_, h.partnerId.trimmed(), code);
 }
 
 void loadStoredGoodsBill(const QSqlDatabase &db, const QString &billNo, const WorkKey &key)

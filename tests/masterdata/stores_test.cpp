@@ -148,9 +148,9 @@ TEST_F(MasterTest, ANewCodeTakenByAnotherWorkstationGetsTheNextFreeCode)
     // The same for partners and rooms.
     PartnerStore::Fields f{{"provider_name", "供方甲"}};
     const QString code = NewProviderId("1");
-    ASSERT_EQ(PartnerStore::saveSupplier(other, "A01", code, f, true).outcome, SaveOutcome::Inserted);
+    ASSERT_EQ(PartnerStore::saveSupplier(other, code, f, true).outcome, SaveOutcome::Inserted);
     f["provider_name"] = QStringLiteral("供方乙");
-    const SaveResult p = PartnerStore::saveSupplier(db(), "A01", code, f, true);
+    const SaveResult p = PartnerStore::saveSupplier(db(), code, f, true);
     EXPECT_EQ(p.outcome, SaveOutcome::InsertedUnderNext);
     EXPECT_EQ(value("SELECT provider_name FROM provider WHERE provider_id = ?", {code}).toString(), "供方甲");
     EXPECT_EQ(value("SELECT provider_name FROM provider WHERE provider_id = ?", {p.code}).toString(), "供方乙");
@@ -205,9 +205,9 @@ TEST_F(MasterTest, DeleteGuardsRefuseAndChangeNothing)
             if (kind == "goods")
                 return GoodsStore::remove(db(), "00000001");
             if (kind == "supplier")
-                return PartnerStore::removeSupplier(db(), "A01", "100000001");
+                return PartnerStore::removeSupplier(db(), "100000001");
             if (kind == "customer")
-                return PartnerStore::removeCustomer(db(), "A01", "200000002");
+                return PartnerStore::removeCustomer(db(), "200000002");
             if (kind == "room")
                 return RoomStore::remove(db(), "K01");
             return CategoryStore::remove(db(), "05");
@@ -267,7 +267,7 @@ TEST_F(MasterTest, DeletesCascadeInOneTransaction)
     put("provider", {{"provider_id", "200000002"}, {"flag", "2"}, {"factory_id", "A01"}});
     put("ygb", {{"provider_id", "200000002"}, {"factory_id", "A01"}});
     put("ygb", {{"provider_id", "200000002"}, {"factory_id", "B02"}});
-    EXPECT_TRUE(PartnerStore::removeCustomer(db(), "A01", "200000002"));
+    EXPECT_TRUE(PartnerStore::removeCustomer(db(), "200000002"));
     EXPECT_EQ(vextest::count(db(), "ygb"), 1);
 }
 
@@ -277,37 +277,37 @@ TEST_F(MasterTest, PartnerChangesTouchOnlyTheCurrentCompany)
     put("provide_list", {{"provider_id", "100000001"}, {"material_id", "00000001"}, {"factory_id", "B02"}});
     put("provider", {{"provider_id", "200000002"}, {"flag", "2"}, {"factory_id", "B02"}, {"provider_name", "乙客"}});
 
-    EXPECT_EQ(PartnerStore::saveSupplier(db(), "A01", "100000001", {{"provider_name", "改"}}, false).outcome,
+    EXPECT_EQ(PartnerStore::saveSupplier(db(), "100000001", {{"provider_name", "改"}}, false).outcome,
               SaveOutcome::NoRow);
-    EXPECT_FALSE(PartnerStore::removeSupplier(db(), "A01", "100000001"));
-    EXPECT_EQ(PartnerStore::saveCustomer(db(), "A01", "总店", "200000002", {{"provider_name", "改"}}, false, "")
+    EXPECT_FALSE(PartnerStore::removeSupplier(db(), "100000001"));
+    EXPECT_EQ(PartnerStore::saveCustomer(db(), "200000002", {{"provider_name", "改"}}, false, "")
                   .outcome,
               SaveOutcome::NoRow);
-    EXPECT_FALSE(PartnerStore::removeCustomer(db(), "A01", "200000002"));
+    EXPECT_FALSE(PartnerStore::removeCustomer(db(), "200000002"));
     EXPECT_EQ(value("SELECT factory_id || provider_name FROM provider WHERE provider_id = '100000001'").toString(),
               "B02乙的");
     EXPECT_EQ(value("SELECT factory_id || provider_name FROM provider WHERE provider_id = '200000002'").toString(),
               "B02乙客");
     EXPECT_EQ(vextest::count(db(), "provide_list"), 1);
-    EXPECT_TRUE(PartnerStore::suppliers(db(), "A01").isEmpty());
+    EXPECT_TRUE(PartnerStore::suppliers(db()).isEmpty());
 }
 
 TEST_F(MasterTest, CustomerPasswordsComeFromTheSettingAndSurviveEdits)
 {
     PartnerStore::Fields f{{"provider_name", "张三"}};
     // No setting: the setting's default value.
-    const SaveResult byDefault = PartnerStore::saveCustomer(db(), "A01", "总店", NewProviderId("2"), f, true,
+    const SaveResult byDefault = PartnerStore::saveCustomer(db(), NewProviderId("2"), f, true,
                                                             PartnerStore::initialPasswordDigest());
     EXPECT_EQ(value("SELECT password FROM provider WHERE provider_id = ?", {byDefault.code}).toString(),
               sys::MD5Hex(sys::initPassword()));
 
     writeSettings("InitPassword=s3cret");
-    const SaveResult r = PartnerStore::saveCustomer(db(), "A01", "总店", NewProviderId("2"), f, true,
+    const SaveResult r = PartnerStore::saveCustomer(db(), NewProviderId("2"), f, true,
                                                     PartnerStore::initialPasswordDigest());
     EXPECT_EQ(value("SELECT password FROM provider WHERE provider_id = ?", {r.code}).toString(), sys::MD5Hex("s3cret"));
     vextest::seed(db(), "UPDATE provider SET password = ? WHERE provider_id = ?", {sys::MD5Hex("mine"), r.code});
     f["provider_name"] = QStringLiteral("张三丰");
-    ASSERT_EQ(PartnerStore::saveCustomer(db(), "A01", "总店", r.code, f, false, PartnerStore::initialPasswordDigest())
+    ASSERT_EQ(PartnerStore::saveCustomer(db(), r.code, f, false, PartnerStore::initialPasswordDigest())
                   .outcome,
               SaveOutcome::Updated);
     EXPECT_EQ(value("SELECT password FROM provider WHERE provider_id = ?", {r.code}).toString(), sys::MD5Hex("mine"));

@@ -583,12 +583,12 @@ TEST_F(MasterWindows, ASaveOverAnotherWorkstationsChangeIsRefused)
          [&] { asOtherUser([&] { Goods g = *GoodsStore::load(other, "00000001"); g.sj = *db::Decimal::parse("99");
                                   return GoodsStore::save(other, g, false); }); }, "99"},
         {"TForm_ghsxx", "100000010|", "Edit_xssmc", "远大光学", "SELECT tel FROM provider WHERE flag = '1'",
-         [&] { asOtherUser([&] { auto f = *PartnerStore::loadSupplier(other, "100000010", "A01"); f["tel"] = "999";
-                                  return PartnerStore::saveSupplier(other, "A01", "100000010", f, false,
+         [&] { asOtherUser([&] { auto f = *PartnerStore::loadSupplier(other, "100000010"); f["tel"] = "999";
+                                  return PartnerStore::saveSupplier(other, "100000010", f, false,
                                                                     PartnerStore::stampOf(f)); }); }, "999"},
         {"TForm_yxprovider", "200000002|", "Edit_dz", "西湖路1号", "SELECT tel FROM provider WHERE provider_id = '200000002'",
          [&] { asOtherUser([&] { auto f = *PartnerStore::loadCustomer(other, "200000002"); f["tel"] = "888";
-                                  return PartnerStore::saveCustomer(other, "A01", "总店", "200000002", f, false, "",
+                                  return PartnerStore::saveCustomer(other, "200000002", f, false, "",
                                                                     PartnerStore::stampOf(f)); }); }, "888"},
         {"TForm_storeroom1", "K01|", "Edit_kfmc", "一号仓", "SELECT manager FROM storeroom",
          [&] { asOtherUser([&] { Room r = *RoomStore::load(other, "K01"); r.manager = "王芳";
