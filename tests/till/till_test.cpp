@@ -511,9 +511,8 @@ TEST_F(TillFlow, AfterAFailedConnectionSaveStoresAndCloseConnectsOrEnds)
         configure(wrong);
         script().clear();
         till::TForm_Main *m = startMain();
-        till::TForm_Login *login = nullptr;
         script().modal([&](QDialog *d) {
-            login = qobject_cast<till::TForm_Login *>(d);
+            auto *login = qobject_cast<till::TForm_Login *>(d);
             ASSERT_TRUE(login);
             QApplication::processEvents(); // fails, opens the settings (next modal), then connects again or ends
             if (!save)
@@ -524,6 +523,9 @@ TEST_F(TillFlow, AfterAFailedConnectionSaveStoresAndCloseConnectsOrEnds)
         script().modal([&](QDialog *d) {
             auto *w = qobject_cast<till::TForm_info *>(d);
             ASSERT_TRUE(w);
+            // The login window whose connection failed, waiting under the settings.
+            auto *login = qobject_cast<till::TForm_Login *>(w->parentWidget());
+            ASSERT_TRUE(login);
             const QString why = vextest::find<QLabel>(w, "Label_reason")->text();
             EXPECT_TRUE(why.contains(QStringLiteral("改正后按“保存”，再按“关闭”，本机即用新的设置再连接；"
                                                     "没有保存就按“关闭”，程序退出。")))
