@@ -281,6 +281,12 @@ public:
     QStringList dropOtherLines(const QString &billNo, const QStringList &keep) const;
     QStringList dropLines(const QString &billNo) const;
 
+    // Refuses lines about to be written into the store bill h.billNo that would take its total, or a figure of the
+    // goods' stock they move, past the range of a number, in the words of a line's refusal (requireBillLinesInRange:
+    // each goods as one line, a stored bill keeping its room and day, h's otherwise). Run before writeLine, after
+    // the lines that go are dropped.
+    void requireLinesInRange(const BillHeader &h, const QList<BillLine> &lines) const;
+
     // The settlement of a store bill from its lines and its part payments: total, paid, outstanding and the settled
     // mark; first, a bill that names a stored bill of a kind it takes is held to it (requireNamedSourceCovers: no
     // more of a goods than the source moved, no goods it never held, refused in the taking's words).

@@ -71,6 +71,14 @@ QStringList BillWriter::dropLines(const QString &billNo) const
     return goods;
 }
 
+void BillWriter::requireLinesInRange(const BillHeader &h, const QList<BillLine> &lines) const
+{
+    QList<GoodsMove> moves;
+    for (const BillLine &l : lines)
+        moves.append({l.materialId, l.amount, l.money()});
+    requireBillLinesInRange(db_, id_, h, moves);
+}
+
 void BillWriter::settle(const QString &billNo) const
 {
     // A receipt that names its source (the grid's or list's source number) takes in no more of a goods than the

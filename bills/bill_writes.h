@@ -74,6 +74,19 @@ struct LineChange {
 // writer holds that lock already (a line procedure takes it itself, so its caller reads the goods without it); the
 // figures are read as they stand, so both engines refuse the same lines.
 void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, const LineChange &c);
+// What the lines of a goods about to be written together into a bill move: their quantity and money.
+struct GoodsMove {
+    QString goods;
+    db::Decimal qty, money;
+};
+// The lines of one store bill of the identity written together (a take-over's copy, a grid's or list's submit),
+// refused as requireFiguresInRange refuses a line (the refusal focusing the box named focus): each goods as one line,
+// its lines summed, less what its lines on the bill hold now, the bill's total counting the goods checked before it.
+// A stored bill h.billNo keeps its room, other room and day; a new one takes h's (no day: the day of the writing).
+// Run before the lines are written and after the lines that go are deleted. The goods are read without their lock,
+// as a line procedure's caller reads them: the recount that follows takes it.
+void requireBillLinesInRange(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h,
+                             const QList<GoodsMove> &lines, const QString &focus = QString());
 // The quantity and money of the goods' lines on a bill (of one batch when batch is given): what a line that replaces
 // them takes away.
 std::pair<db::Decimal, db::Decimal> goodsOnBill(const QSqlDatabase &db, const QString &lineTable,

@@ -1,8 +1,10 @@
 #include "bills/bill_writes.h"
 #include "database/procedures/movement_types.h"
+#include "database/procedures/stock_ledger.h"
 #include "platform/ui/ui.h"
 
 #include <QMap>
+#include <algorithm>
 
 // The range check of the figures a line moves: the bill's total, and the goods' stock, year columns and month-end
 // book stock in each room the line reaches and in every room together.
@@ -20,7 +22,10 @@ bool staysInRange(Decimal figure, Decimal added)
     return sum >= -Decimal::MaxRaw && sum <= Decimal::MaxRaw;
 }
 
-db::Refusal pastRange(const QString &text) { return db::Refusal(ui::kInfo, text, QStringLiteral("Edit_cl_amount")); }
+db::Refusal pastRange(const QString &text, const QString &focus)
+{
+    return db::Refusal(ui::kInfo, text, focus);
+}
 
 // The stock row columns a line changes, with their names in the refusal. Year columns take their captions.
 const QString kQty = QStringLiteral("current_num"), kValue = QStringLiteral("kc_money");
@@ -88,13 +93,19 @@ std::pair<Decimal, Decimal> goodsOnBill(const QSqlDatabase &db, const QString &l
     return {qty, money};
 }
 
-void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, const LineChange &c)
+namespace {
+
+// requireFiguresInRange's check of one line of a bill of the movement type kclx; total: the bill keeps a total.
+// A refusal focuses the box named focus.
+void requireLineInRange(const QSqlDatabase &db, bool total, const QString &kclx, const LineChange &c,
+                        const QString &focus)
 {
-    if (k.head.money != MoneyBox::None && !staysInRange(c.total, c.money))
-        throw pastRange(QStringLiteral("本单总金额%1,增加本条明细后超出范围，总金额的绝对值不能超过 "
-                                       "99999999999999.99，操作中止！")
-                            .arg(c.total.toString()));
-    const movement::Type *type = movement::find(k.kclx);
+    const auto refuse = [&focus](const QString &text) { return pastRange(text, focus); };
+    if (total && !staysInRange(c.total, c.money))
+        throw refuse(QStringLiteral("本单总金额%1,增加本条明细后超出范围，总金额的绝对值不能超过 "
+                                    "99999999999999.99，操作中止！")
+                         .arg(c.total.toString()));
+    const movement::Type *type = movement::find(kclx);
     if (!type)
         return;
     // The sides of the movement: the goods going into (+1) or out of (−1) a room, with the value they carry where
@@ -152,7 +163,7 @@ void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, const Line
         if (!curryear.isEmpty() && year <= curryear) {
             if (year < curryear) {
                 add(room, kOpening, qty, verb);
-            } else if (const auto col = movement::yearColumnOf(k.kclx, s.sign); col != movement::YearColumn::None) {
+            } else if (const auto col = movement::yearColumnOf(kclx, s.sign); col != movement::YearColumn::None) {
                 const movement::YearColumnInfo &info = movement::yearColumn(col);
                 add(room, QString::fromLatin1(info.name), info.factor > 0 ? qty : -qty, verb);
             }
@@ -206,7 +217,7 @@ void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, const Line
     };
     const auto check = [&](const QString &room, const QString &column, Decimal now, const Change &ch) {
         if (!staysInRange(now, ch.added))
-            throw pastRange(refusalText(roomPlace(room), figureName(column), now, ch.verb));
+            throw refuse(refusalText(roomPlace(room), figureName(column), now, ch.verb));
     };
     const auto checkStock = [&](const QString &room, const Changes &changes, const QMap<QString, Decimal> &now,
                                 bool stockOnly) {
@@ -243,9 +254,60 @@ void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, const Line
         const auto &[qty, value] = months.value(room);
         const Decimal nowQty = Decimal::fromVariant(m.value(2)), nowValue = Decimal::fromVariant(m.value(3));
         if (!qty.added.isZero() && !staysInRange(nowQty, qty.added))
-            throw pastRange(refusalText(roomPlace(room), at + QStringLiteral("月末库存"), nowQty, qty.verb));
+            throw refuse(refusalText(roomPlace(room), at + QStringLiteral("月末库存"), nowQty, qty.verb));
         if (!value.added.isZero() && !staysInRange(nowValue, value.added))
-            throw pastRange(refusalText(roomPlace(room), at + QStringLiteral("月末库存金额"), nowValue, value.verb));
+            throw refuse(refusalText(roomPlace(room), at + QStringLiteral("月末库存金额"), nowValue, value.verb));
+    }
+}
+
+} // namespace
+
+void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, const LineChange &c)
+{
+    requireLineInRange(db, k.head.money != MoneyBox::None, k.kclx, c, QStringLiteral("Edit_cl_amount"));
+}
+
+void requireBillLinesInRange(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h,
+                             const QList<GoodsMove> &lines, const QString &focus)
+{
+    const QString no = h.billNo.trimmed();
+    LineChange bill{QString(), h.roomId.trimmed(), h.otherRoomId.trimmed(), h.date, {}, {}, {}, {}};
+    // A stored bill keeps its room, other room and day; its total is that of the lines it holds now.
+    db::Result r = db::exec(db,
+                            QStringLiteral("SELECT room_id, roomout_id, input_date FROM store_bill WHERE %1")
+                                .arg(id.where()),
+                            id.key(no));
+    if (r.next()) {
+        BillHeader stored;
+        stored.setDateText(r.value(2).toString().trimmed());
+        bill.roomId = r.value(0).toString().trimmed();
+        bill.otherRoomId = r.value(1).toString().trimmed();
+        bill.date = stored.date;
+        bill.total = Decimal::fromVariant(
+            db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {no}));
+    }
+    bill.curryear = ledger::StockLedger(db).curryear();
+    // Each goods once, its lines summed, in the order first named.
+    QList<GoodsMove> goods;
+    for (const GoodsMove &l : lines) {
+        const QString g = l.goods.trimmed();
+        auto it = std::find_if(goods.begin(), goods.end(), [&g](const GoodsMove &m) { return m.goods == g; });
+        if (it == goods.end())
+            goods.append({g, l.qty, l.money});
+        else {
+            it->qty += l.qty;
+            it->money += l.money;
+        }
+    }
+    for (const GoodsMove &g : std::as_const(goods)) {
+        // What the goods' lines on the bill hold now is what its new lines replace.
+        const auto [heldQty, heldMoney] = goodsOnBill(db, QStringLiteral("store_bill_list"), no, g.goods);
+        LineChange c = bill;
+        c.goods = g.goods;
+        c.qty = g.qty - heldQty;
+        c.money = g.money - heldMoney;
+        requireLineInRange(db, true, id.kclx, c, focus);
+        bill.total += c.money;
     }
 }
 

@@ -382,12 +382,13 @@ void copyStoredBill(const QSqlDatabase &db, const BillKind &kind, const BillHead
     db::Result l = db::exec(db,
                             rule.linePerGoods
                                 ? QStringLiteral("SELECT material_id, SUM(amount), MAX(unit_price), MAX(unit), MAX(qj), "
-                                                 "MAX(zj), MAX(note) FROM store_bill_list WHERE bill_id = ? GROUP BY "
-                                                 "material_id ORDER BY material_id")
-                                : QStringLiteral("SELECT material_id, amount, unit_price, unit, NULL, NULL, note FROM "
-                                                 "store_bill_list WHERE bill_id = ? ORDER BY id"),
+                                                 "MAX(zj), MAX(note), NULL FROM store_bill_list WHERE bill_id = ? "
+                                                 "GROUP BY material_id ORDER BY material_id")
+                                : QStringLiteral("SELECT material_id, amount, unit_price, unit, NULL, NULL, note, "
+                                                 "fact_money FROM store_bill_list WHERE bill_id = ? ORDER BY id"),
                             {src});
     QMap<QString, db::Decimal> wanted;
+    QList<GoodsMove> moves; // what the copy's lines move: a line per goods costs its quantity at its price
     while (l.next()) {
         BillLine v;
         v.materialId = l.value(0).toString();
@@ -398,6 +399,12 @@ void copyStoredBill(const QSqlDatabase &db, const BillKind &kind, const BillHead
         v.zj = l.value(5).toString();
         v.note = l.value(6).toString();
         lines << v;
+        std::optional<db::Decimal> money = db::Decimal::fromVariant(l.value(7));
+        if (rule.linePerGoods)
+            money = db::Decimal::lineMoney(v.amount, v.unitPrice);
+        if (!money)
+            throw db::Refusal(ui::kInfo, db::Decimal::lineMoneyText(v.amount.toString(), v.unitPrice.toString()));
+        moves.append({v.materialId, v.amount, *money});
         wanted[v.materialId] += v.amount;
         if (!goods.contains(v.materialId))
             goods << v.materialId;
@@ -413,6 +420,14 @@ void copyStoredBill(const QSqlDatabase &db, const BillKind &kind, const BillHead
                                                  ? takeOverShortageText(h.roomName, it.key(), stock)
                                                  : shortageText(h.roomName, stock));
         }
+
+    // The copy's total and the figures of the goods it moves stay within the range of a number.
+    BillHeader into;
+    into.billNo = no;
+    into.roomId = room;
+    into.otherRoomId = other;
+    into.date = h.date;
+    requireBillLinesInRange(db, taker, into, moves);
 
     row.billNo = no;
     row.flag = taker.flag;

@@ -520,6 +520,15 @@ void BillStore::takeOverDocument(const BillHeader &h, const QString &requestNo, 
         row.userId = h.userId;
         row.date = h.date;
         insertNewHeader(db_, QStringLiteral("store_bill"), row);
+        // The copy's total and the figures of the goods it moves stay within the range of a number.
+        QList<GoodsMove> moves;
+        db::Result copied = db::exec(
+            db_, QStringLiteral("SELECT material_id, amount, fact_money FROM buhuo_bill_list WHERE bill_id = ? ORDER BY id"),
+            {req});
+        while (copied.next())
+            moves.append({copied.value(0).toString(), db::Decimal::fromVariant(copied.value(1)),
+                          db::Decimal::fromVariant(copied.value(2))});
+        requireBillLinesInRange(db_, kind_->identity(), row, moves);
         db::exec(db_,
                  QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, discount, "
                                 "total_money, fact_money, note, qj, zj) SELECT ?, material_id, amount, unit_price, "

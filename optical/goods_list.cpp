@@ -394,6 +394,12 @@ GoodsList::SubmitResult GoodsList::submit(const bills::BillHeader &h, const Good
         for (const Line &l : lines)
             keep << l.line.materialId;
         post.replaceLines(keep, overwrite);
+        // The lines written: a goods the catalogue lacks is written only where the list creates it.
+        QList<bills::BillLine> written;
+        for (const Line &l : lines)
+            if (cfg_.createsGoods || goodsExists(db_, l.line.materialId))
+                written << l.line;
+        post.requireInRange(h, written);
         const bills::BillHeader head = withBatchMarks(h, sel.classCode, sel.variety);
         for (const Line &l : lines) {
             if (!catalogueGoods(l, h, sel, res.messages))

@@ -422,6 +422,7 @@ LensGrid::SubmitResult LensGrid::submit(const bills::BillHeader &h, const LensSe
         // A return may take what the room holds, plus what this bill's old lines already took out of it.
         post.checkStock(h.roomId, posted, overwrite);
         post.replaceLines(keep, overwrite);
+        post.requireInRange(h, posted);
         if (overwrite && !cfg_.orderSide)
             post.writer().dropRanges(res.billNo);
         if (!lines.isEmpty())

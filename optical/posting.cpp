@@ -117,6 +117,16 @@ void BatchPosting::replaceLines(const QStringList &keep, bool overwrite)
     }
 }
 
+void BatchPosting::requireInRange(const bills::BillHeader &h, const QList<bills::BillLine> &lines) const
+{
+    if (cfg_.orderSide)
+        return;
+    bills::BillHeader head = h;
+    head.billNo = billNo_;
+    head.date = QDate::currentDate();
+    writer().requireLinesInRange(head, lines);
+}
+
 void BatchPosting::writeHeader(const bills::BillHeader &h)
 {
     if (headerWritten_)

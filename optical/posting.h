@@ -55,7 +55,8 @@ bills::BillHeader withBatchMarks(bills::BillHeader h, const QString &classCode, 
                                  const QString &myopia = QString());
 
 // One submit of a grid or list as the bill billNo, inside the caller's transaction. The steps run in this order:
-// open → checkStock → replaceLines → writeHeader (once, before the first line) → writeLine … → finish.
+// open → checkStock → replaceLines → requireInRange → writeHeader (once, before the first line) → writeLine … →
+// finish.
 class BatchPosting {
 public:
     BatchPosting(QSqlDatabase db, const PostingConfig &config, WorkKey key, QString rowTable, QString billNo);
@@ -71,6 +72,10 @@ public:
     // The stored lines that go: every line of an order; on an overwritten store bill the lines of goods not in keep.
     // Their goods are recounted at the end.
     void replaceLines(const QStringList &keep, bool overwrite);
+    // A store bill: the lines about to be written (each goods once) would take neither the bill's total nor a figure
+    // of a goods' stock past the range of a number, else a db::Refusal in the words of a line's refusal
+    // (bills::BillWriter::requireLinesInRange); a new bill is h's, dated the day it is submitted.
+    void requireInRange(const bills::BillHeader &h, const QList<bills::BillLine> &lines) const;
     // The header: the bill's number and kind and the configured batch mark over h; written once. A store bill that
     // took over a document (open's importBill) carries its number in import_bill_id, a stored header too.
     void writeHeader(const bills::BillHeader &h);

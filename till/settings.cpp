@@ -205,7 +205,7 @@ FirstStart setUpFirstStart(const QSqlDatabase &local, const QString &link)
 QString unreachableReason(const QString &cause)
 {
     return QStringLiteral("本机的设置连接不上帐套：%1\n请检查下面的服务器地址、端口、登录用户和帐套数据库（或服务器上的密码），"
-                          "改正后按“保存”，本机立即用新的设置再连接；按“关闭”退出程序。")
+                          "改正后按“保存”，再按“关闭”，本机即用新的设置再连接；没有保存就按“关闭”，程序退出。")
         .arg(cause);
 }
 

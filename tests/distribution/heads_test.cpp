@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <functional>
 
 using namespace distribution;
 
@@ -173,6 +174,74 @@ TEST_F(HeadsTest, IssueTakenOverOnceIntoAStockInOfAnotherRoomAtTheSameCost)
     vextest::click(w->BitBtn9);
     EXPECT_EQ(script().lastText(), QStringLiteral("单据编号不存在,请检查！"));
     EXPECT_EQ(vextest::count(db(), "store_bill_list", QStringLiteral("bill_id = '%1'").arg(issueNo)), 1);
+    EXPECT_EQ(script().unexpected(), QStringList());
+    expectClean();
+}
+
+// 导入 of an issue, or of a request, whose goods would take the receiving room's stock past the range of a number is
+// refused before anything is written, in the words of a line's refusal: no stock-in, the stock of both rooms as it
+// was, the issue free to be taken over once the room holds less.
+TEST_F(HeadsTest, ATakeOverTakingTheStockPastTheRangeIsRefusedBeforeWriting)
+{
+    // The warehouse issues its ten of G1 and the shop asks for ten more; the shop holds all but two of what a number
+    // holds.
+    auto issuing = open<TForm_pl_pf>("TForm_pl_pf");
+    head(issuing.get(), "K1", "总仓", "200000009", "王府井店");
+    line(issuing.get(), "G1", "10", "10");
+    const QString issueNo = issuing->Edit_billno->text();
+    vextest::seed(db(), "INSERT INTO buhuo_bill (bill_id, flag, room_id, roomout_id, provide_id, handle_man, input_date, "
+                        "total_money) VALUES ('BH1', '1', 'K2', 'K1', 'K1', '王五', '2026-03-01', 100)");
+    vextest::seed(db(), "INSERT INTO buhuo_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "
+                        "total_money) VALUES ('BH1', 'G1', 10, 10, '只', 100, 100)");
+    bills::BillStore receipt(db(), optical::productReceipt());
+    bills::BillHeader h;
+    h.billNo = QStringLiteral("R2");
+    h.date = QDate(2026, 3, 1);
+    h.roomId = QStringLiteral("K2");
+    h.partnerId = QStringLiteral("100000007");
+    h.handler = QStringLiteral("张三");
+    receipt.addLine(h, bills::typedLine(receipt.kind(), QStringLiteral("G1"), QStringLiteral("只"), QString(),
+                                        QStringLiteral("99999999999997"), QStringLiteral("0.01")));
+    ASSERT_EQ(stock("K1", "G1"), QStringLiteral("0"));
+    ASSERT_EQ(stock("K2", "G1"), QStringLiteral("99999999999997"));
+
+    struct Case {
+        const char *what;
+        std::function<void(TForm_nbcgrk *)> take;
+    };
+    const Case cases[] = {
+        {"导入出库单", [&](TForm_nbcgrk *w) { takeOver(w, issueNo); }},
+        {"导入申请单",
+         [&](TForm_nbcgrk *w) {
+             vextest::type(w->Edit_drddbh, QStringLiteral("BH1"));
+             script().answer(true);
+             vextest::click(w->Button1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
+        script().clear();
+        c.take(w.get());
+        ASSERT_FALSE(script().messages().isEmpty());
+        const ui::Script::Message &m = script().messages().last();
+        EXPECT_EQ(m.text, QStringLiteral("*门店*库房现有产品库存99999999999997,入库后库存超出范围，绝对值不能超过 "
+                                         "99999999999999.9999，操作中止！"));
+        EXPECT_EQ(m.kind, QStringLiteral("info"));
+        EXPECT_EQ(m.caption, ui::kInfo);
+        EXPECT_EQ(script().texts().filter(QStringLiteral("失败")), QStringList());
+        EXPECT_TRUE(w->Edit_billno->isEnabled());
+        EXPECT_EQ(vextest::count(db(), "store_bill", "kclx = 'NR'"), 0);
+        EXPECT_EQ(stock("K1", "G1"), QStringLiteral("0"));
+        EXPECT_EQ(stock("K2", "G1"), QStringLiteral("99999999999997"));
+    }
+
+    // With the shop's receipt gone the same issue goes in.
+    receipt.deleteBill(*receipt.header(QStringLiteral("R2")));
+    auto w = open<TForm_nbcgrk>("TForm_nbcgrk");
+    takeOver(w.get(), issueNo);
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    EXPECT_EQ(stock("K2", "G1"), QStringLiteral("10"));
     EXPECT_EQ(script().unexpected(), QStringList());
     expectClean();
 }

@@ -275,4 +275,70 @@ TEST_F(WindowTest, GoodsListRefusesOneFrameTypedOnTwoRows)
     expectClean();
 }
 
+// 提交 of frames whose lines each fit but that take the bill's total, or the stock they put into the room, past the
+// range of a number is refused before anything is written, in the words of a line's refusal; the list stays.
+TEST_F(WindowTest, GoodsListTakingTheTotalOrTheStockPastTheRangeIsRefusedBeforeWriting)
+{
+    const QString F = optest::F, G = QStringLiteral("06_100000007_3_CD_K0_C1"), most = QStringLiteral("99999999999999");
+    goods(F, "06");
+    goods(G, "06");
+    struct Row {
+        const char *model, *qty, *price;
+    };
+    struct Case {
+        const char *what;
+        QString held; // of F in the room before the submit
+        QList<Row> rows;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"the bill's total", QString(), {{"ab", "9999999", "9999999"}, {"cd", "9999999", "9999999"}},
+         "本单总金额99999980000001,增加本条明细后超出范围，总金额的绝对值不能超过 99999999999999.99，操作中止！"},
+        {"the room's stock", most, {{"cd", "1", "1"}, {"ab", "1", "1"}},
+         "*总仓*库房现有产品库存99999999999999,入库后库存超出范围，绝对值不能超过 99999999999999.9999，操作中止！"},
+    };
+    std::unique_ptr<GoodsListWindow> last;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.held.isEmpty()) {
+            vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, jzflag, input_date, total_money) "
+                                "VALUES ('R1', '1', 'RK', 'K1', '0', '2026-03-01', 0)");
+            vextest::seed(db(), "INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, "
+                                "fact_money, total_money) VALUES ('R1', ?, ?, 0, '副', 0, 0)",
+                          {F, c.held});
+            vextest::Seeding seeding(db());
+            bills::recountGoods(db(), {F});
+        }
+        const int bills = vextest::count(db(), "store_bill");
+        const QString held = stock("K1", F);
+        last.reset(); // a window closed leaves its rows to the user's next one: each case begins on an empty list
+        auto w = open<GoodsListWindow>("TForm_plrk_jj");
+        vextest::click(w.get(), "Button5");
+        vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
+        w->ComboBox_dlChange();
+        vextest::choose(w.get(), "ComboBox_cp", QString::fromUtf8("3|金属架"));
+        for (const Row &row : c.rows) {
+            vextest::click(w.get(), "Button_add");
+            const int r = w->ADOQ1->currentRow();
+            for (const auto &[f, v] : {std::pair{"jjxh", row.model}, {"kuangjia", "全框"}, {"sehao", "C1"},
+                                       {"shuliang", row.qty}, {"danjia", row.price}})
+                w->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+        }
+        w->ADOQ1->postAll();
+        script().clear();
+        script().answer(true).answer(true);
+        vextest::click(w.get(), "Button2");
+        EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+        EXPECT_FALSE(script().hasText(QString::fromUtf8("提交完成!")));
+        EXPECT_EQ(script().texts().filter(QStringLiteral("无效")), QStringList());
+        EXPECT_EQ(vextest::count(db(), "store_bill"), bills);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id <> 'R1'"), 0);
+        EXPECT_EQ(stock("K1", F), held);
+        EXPECT_EQ(stock("K1", G), QStringLiteral("0"));
+        EXPECT_EQ(w->ADOQ1->recordCount(), c.rows.size());
+        last = std::move(w);
+    }
+    expectClean();
+}
+
 } // namespace

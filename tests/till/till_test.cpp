@@ -499,27 +499,56 @@ TEST_F(TillFlow, ARefusingServerKeepsTheSettingsAndSaysWhy)
     }
 }
 
-TEST_F(TillFlow, SettingsSavedAfterAFailedConnectionAreUsedWithoutRestart)
+// After a failed connection the settings window says what 保存 and 关闭 do, and they do it: 保存 stores the settings
+// and says "修改完成,登录时生效！", the window staying and nothing connecting; 关闭 then connects with them, without a
+// restart. 关闭 with nothing saved ends the program, the settings as they were.
+TEST_F(TillFlow, AfterAFailedConnectionSaveStoresAndCloseConnectsOrEnds)
 {
     till::Settings wrong = reachable();
     wrong.zhangtaoDb = QStringLiteral("nosuchset");
-    configure(wrong);
-    till::TForm_Main *m = startMain();
-    script().modal([&](QDialog *d) {
-        auto *l = qobject_cast<till::TForm_Login *>(d);
-        ASSERT_TRUE(l);
-        QApplication::processEvents(); // fails, opens the settings (next modal), then connects again
-        ASSERT_EQ(l->ComboBox_User->count(), 1);
-        logIn(kCashier, "123")(d);
-    });
-    script().modal([&](QDialog *d) {
-        auto *w = qobject_cast<till::TForm_info *>(d);
-        ASSERT_TRUE(w);
-        fillSettings(w, reachable());
-    });
-    m->start();
-    EXPECT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
-    EXPECT_EQ(m->CurrentUserId, kCashier);
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "saved, then closed" : "closed unsaved");
+        configure(wrong);
+        script().clear();
+        till::TForm_Main *m = startMain();
+        script().modal([&](QDialog *d) {
+            auto *login = qobject_cast<till::TForm_Login *>(d);
+            ASSERT_TRUE(login);
+            QApplication::processEvents(); // fails, opens the settings (next modal), then connects again or ends
+            if (!save)
+                return;
+            ASSERT_EQ(login->ComboBox_User->count(), 1);
+            logIn(kCashier, "123")(d);
+        });
+        script().modal([&](QDialog *d) {
+            auto *w = qobject_cast<till::TForm_info *>(d);
+            ASSERT_TRUE(w);
+            // The login window whose connection failed, waiting under the settings.
+            auto *login = qobject_cast<till::TForm_Login *>(w->parentWidget());
+            ASSERT_TRUE(login);
+            const QString why = vextest::find<QLabel>(w, "Label_reason")->text();
+            EXPECT_TRUE(why.contains(QStringLiteral("改正后按“保存”，再按“关闭”，本机即用新的设置再连接；"
+                                                    "没有保存就按“关闭”，程序退出。")))
+                << why.toStdString();
+            if (save) {
+                fillSettings(w, reachable());
+                EXPECT_EQ(script().lastText(), QStringLiteral("修改完成,登录时生效！"));
+                EXPECT_TRUE(w->isVisible());
+                EXPECT_EQ(login->ComboBox_User->count(), 0); // not connected until 关闭
+            }
+            vextest::click(w->BitBtn3);
+        });
+        m->start();
+        QApplication::processEvents();
+        EXPECT_EQ(ProgramEndRequested(), !save) << script().texts().join('|').toStdString();
+        EXPECT_EQ(m->CurrentUserId, save ? kCashier : QString());
+        QSqlDatabase ws = workstation();
+        EXPECT_EQ(till::readSettings(ws)->zhangtaoDb, save ? reachable().zhangtaoDb : wrong.zhangtaoDb);
+        ws = QSqlDatabase();
+        db::close(QStringLiteral("ws_test"));
+        EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
+        main_.reset();
+    }
 }
 
 TEST_F(TillFlow, PasswordsAreTrimmedOnlyNeverStripped)
