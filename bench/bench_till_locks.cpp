@@ -10,7 +10,7 @@
 #include "bench/window_bench.h"
 #include "bills/bill_kind.h"
 #include "bills/bill_store.h"
-#include "tests/till/till_fixture.h"
+#include "bench/till_shop.h"
 #include "till/sale_store.h"
 
 #include <QElapsedTimer>
@@ -29,19 +29,8 @@ constexpr qint64 MostMs = 30000;
 constexpr int Goods = 6;
 
 // The shop of the till tests, with goods enough for every sale.
-struct Shop : tilltest::TillTest {
-    Shop() { SetUp(); }
-    ~Shop() override { TearDown(); }
-    void TestBody() override {}
-    void seedGoods()
-    {
-        for (int g = 0; g < Goods; ++g) {
-            const QByteArray id = "G" + QByteArray::number(g);
-            const QByteArray code = "69200" + QByteArray::number(g);
-            goods(id.constData(), "货品", "X", "件", "3.5", code.constData());
-            stock(id.constData(), "1000000");
-        }
-    }
+struct Shop : vexbench::TillShop {
+    void seedGoods() { TillShop::seedGoods(Goods, "69200", QStringLiteral("1000000")); }
     db::ConnectionSpec spec() const { return set_->spec(); }
 };
 
