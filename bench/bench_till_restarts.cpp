@@ -12,7 +12,7 @@
 #include "bench/window_bench.h"
 #include "bills/bill_kind.h"
 #include "tests/support/private_server.h"
-#include "tests/till/till_fixture.h"
+#include "bench/till_shop.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -87,20 +87,8 @@ struct Sale {
 };
 
 // The shop of the till tests on a server of the run's own.
-struct Shop : tilltest::TillTest {
-    Shop() { SetUp(); }
-    ~Shop() override { TearDown(); }
-    void TestBody() override {}
-
-    void seedGoods()
-    {
-        for (int g = 0; g < Goods; ++g) {
-            const QByteArray id = "G" + QByteArray::number(g);
-            const QByteArray code = "69100" + QByteArray::number(g);
-            goods(id.constData(), "货品", "X", "件", "3.5", code.constData());
-            stock(id.constData(), kInitialStock.toUtf8().constData());
-        }
-    }
+struct Shop : vexbench::TillShop {
+    void seedGoods() { TillShop::seedGoods(Goods, "69100", kInitialStock); }
 
     // The boxes said since the last call, and the script emptied.
     QStringList said()

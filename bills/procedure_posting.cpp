@@ -2,6 +2,7 @@
 #include "bills/bill_store.h"
 #include "bills/bill_writes.h"
 #include "bills/line_refusals.h"
+#include "database/procedures/goods_locks.h"
 #include "database/procedures/stock_ledger.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
@@ -155,8 +156,10 @@ void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) con
         refuseUnchanged(changeOpenBill(db_, kind.headerTable, kind.lineTable, kind.identity(), b, QString(), {}, &read,
                                        false),
                         b, kind.entry.msgDeleteMissing, kind.entry.msgDeleteAudited);
-        // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement.
+        // The lines are read once, then reversed one by one: the procedure undoes each one's stock movement. Their
+        // goods are locked first, all of them in the one order (goods_locks.h), not in the order of the lines.
         QList<std::pair<BillLine, ExtraParams>> rows;
+        QStringList goods;
         {
             QSqlQuery q = db::exec(db_,
                                    QStringLiteral("SELECT a.material_id, %1 FROM %2 a WHERE a.bill_id = ? ORDER BY a.id")
@@ -168,8 +171,10 @@ void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) con
                 for (const auto &[param, column] : kind.entry.reverseColumns)
                     fromRow.insert(param, db::fmtNum(r.value(column)));
                 rows.append({lineOfRow(r), fromRow});
+                goods << rows.last().first.materialId;
             }
         }
+        ledger::lockGoodsInOrder(db_, goods);
         for (const auto &[l, params] : rows)
             callProcedure(db_, kind, head, l, LineAction::Reverse, params);
         db::exec(db_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(kind.headerTable, kind.identity().where()),

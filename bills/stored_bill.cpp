@@ -1,4 +1,5 @@
 #include "bills/stored_bill.h"
+#include "database/procedures/goods_locks.h"
 #include "database/records/room_stock.h"
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
@@ -74,6 +75,8 @@ void recountGoods(const QSqlDatabase &db, QStringList goods)
 {
     goods.removeDuplicates();
     std::sort(goods.begin(), goods.end());
+    // Every goods is locked before the first is recounted, in the one order (goods_locks.h).
+    ledger::lockGoodsInOrder(db, goods);
     for (const QString &g : goods)
         db::ProcCall::of(QStringLiteral("yj_tmpkc")).set(QStringLiteral("@ycl"), g).run(db);
 }

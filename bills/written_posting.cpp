@@ -4,6 +4,7 @@
 #include "bills/lookup_store.h"
 #include "bills/take_over.h"
 #include "database/records/header_row.h"
+#include "database/procedures/goods_locks.h"
 #include "database/procedures/stock_ledger.h"
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
@@ -278,9 +279,12 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
             if (keepHeldSource(h, *before, held))
                 moved += lineGoods(h.billNo);
         }
+        // Every goods the line moves (with those of a source taken now) is locked at once, in the one order.
         ledger::StockLedger goodsLock(db_);
-        if (kind_->movesStock())
+        if (kind_->movesStock()) {
+            ledger::lockGoodsInOrder(db_, moved);
             goodsLock.lockGoods(goods);
+        }
         // A stored bill keeps its room: the stock is checked there.
         const QString room = before ? before->roomId : h.roomId.trimmed();
         const QString roomName = before ? before->roomName : h.roomName;

@@ -1,4 +1,5 @@
 #include "masterdata/category_store.h"
+#include "database/procedures/goods_locks.h"
 #include "masterdata/codes.h"
 #include "platform/db/db.h"
 
@@ -34,7 +35,13 @@ SaveResult save(const QSqlDatabase &db, const QString &classId, const QString &n
                 .numRowsAffected();
         if (changed <= 0)
             return {SaveOutcome::NoRow, code};
-        // The goods carry a copy of their category's name; it follows the rename.
+        // The goods carry a copy of their category's name; it follows the rename. They are locked first, in the one
+        // order of the goods locks (goods_locks.h).
+        QStringList goods;
+        db::Result r = db::exec(db, QStringLiteral("SELECT material_id FROM material_list WHERE class_id = ?"), {code});
+        while (r.next())
+            goods << r.value(0).toString();
+        ledger::lockGoodsInOrder(db, goods);
         db::exec(db, QStringLiteral("UPDATE material_list SET class_name = ? WHERE class_id = ?"), {name, code});
         return {SaveOutcome::Updated, code};
     });

@@ -1,4 +1,5 @@
 #include "masterdata/price_store.h"
+#include "database/procedures/goods_locks.h"
 #include "database/records/goods_search.h"
 
 #include "platform/db/db.h"
@@ -102,6 +103,16 @@ int changePrices(const QSqlDatabase &db, const WorkKey &k, const std::optional<Q
     params << k.factoryId << k.userId;
     int n = 0;
     db::Write(db).run([&] {
+        // The selected goods are locked first, in the one order of the goods locks (goods_locks.h), not in the order
+        // the update would meet their rows.
+        QStringList goods;
+        db::Result r = db::exec(db,
+                                QStringLiteral("SELECT material_id FROM material_query WHERE selflag = 1 AND "
+                                               "room_id = ? AND userid = ?"),
+                                {k.factoryId, k.userId});
+        while (r.next())
+            goods << r.value(0).toString();
+        ledger::lockGoodsInOrder(db, goods);
         db::Query q(db, QStringLiteral("UPDATE material_list SET ") + sets.join(QStringLiteral(", "))
                             + QStringLiteral(" WHERE material_id IN (SELECT material_id FROM material_query "
                                              "WHERE selflag = 1 AND room_id = ? AND userid = ?)"));

@@ -2,6 +2,7 @@
 #include "bills/bill_store.h"
 #include "bills/stored_bill.h"
 #include "bills/take_over.h"
+#include "database/procedures/goods_locks.h"
 #include "optical/bill_head.h"
 #include "common/context.h"
 #include "optical/logging.h"
@@ -115,6 +116,9 @@ void BatchPosting::replaceLines(const QStringList &keep, bool overwrite)
     } else if (overwrite) {
         touched_ << writer().dropOtherLines(billNo_, keep);
     }
+    // The goods the bill leaves and those it keeps or writes, whose catalogue rows and stock the rest of the write
+    // changes, are locked now, all of them in the one order (goods_locks.h).
+    ledger::lockGoodsInOrder(db_, touched_ + keep);
 }
 
 void BatchPosting::requireInRange(const bills::BillHeader &h, const QList<bills::BillLine> &lines) const

@@ -1,5 +1,6 @@
 // The goods locks of the stock routine: the goods row lock (with the tills' queue on PostgreSQL), taken with the
 // goods' catalogue values and, for a goods costed by the average, all its stored stock rows.
+#include "database/procedures/goods_locks.h"
 #include "database/procedures/sql_binding.h"
 #include "database/procedures/stock_ledger_internal.h"
 #include "platform/db/procs.h"
@@ -22,6 +23,24 @@ QList<db::Statement> goodsLockStatements(const QString &goods, const QString &wh
                          + where + QStringLiteral(" FOR UPDATE");
     const QVariantList params = sql::nvs({goods}) + values;
     return {{queue, params}, {lock, params}};
+}
+
+void lockGoodsInOrder(const QSqlDatabase &db, QStringList goods)
+{
+    if (db::engineOf(db) != db::Engine::PostgreSQL)
+        return;
+    goods.removeDuplicates();
+    goods.removeAll(QString());
+    // A goods alone is in order by itself: the lock of what changes it is enough.
+    if (goods.size() < 2)
+        return;
+    goods.sort();
+    // Each goods' queue lock comes with its row lock, as a till takes them: a write that then sells one of them as a
+    // till does takes no queue lock after a row lock.
+    QList<db::Statement> locks;
+    for (const QString &g : std::as_const(goods))
+        locks << goodsLockStatements(g, QString(), {}, false);
+    db::runTogether(db, locks);
 }
 
 void StockLedger::lockGoods(const QString &goods)

@@ -1,5 +1,6 @@
 // Catalogue procedures of the lens master data: yj_jpkctj (a supplier's lens stock as a sphere-by-cylinder grid in
 // the work table jptypetmp) and yj_modifyjgxx (a lens range's selling prices into every goods inside the range).
+#include "database/procedures/goods_locks.h"
 #include "database/procedures/lens_codes.h"
 #include "database/procedures/line_common.h"
 #include "database/procedures/procedures.h"
@@ -218,7 +219,10 @@ void yj_modifyjgxx(db::ProcCall &call)
                 inRange << id;
         }
     }
-    for (const QString &id : inRange)
+    // The goods rows are written in the one order of the goods locks (goods_locks.h), all of them locked first.
+    inRange.sort();
+    ledger::lockGoodsInOrder(c, inRange);
+    for (const QString &id : std::as_const(inRange))
         sql::exec(c, QStringLiteral("UPDATE material_list SET xjjg = ?, phjg = ?, jylsj = ? WHERE material_id = ?"),
                   {xjjg.toVariant(), phjg.toVariant(), jylsj.toVariant(), id});
     call.setOut(QStringLiteral("@retvalue"), 0);

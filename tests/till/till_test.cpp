@@ -27,9 +27,12 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <optional>
+#include <atomic>
+#include <thread>
 
 using namespace tilltest;
 
@@ -712,6 +715,82 @@ TEST_F(TillTest, TwoTillsAddingToOneLineBothCount)
     EXPECT_EQ(stockOf("B1"), "4");
     ASSERT_EQ(w->ADOQ3->recordCount(), 1);
     EXPECT_EQ(db::fmtNum(w->ADOQ3->value(QStringLiteral("amount"))), "6");
+}
+
+// Writes lock goods in one order, code order, whatever the order of a sale's lines. This till holds A1 (a line it has
+// not committed yet) while another deletes a sale whose lines are B1 then A1; this till then sells B1 too. The
+// deletion waits for A1 before it takes B1, so this till gets B1 at once, and both writes go through: taken in the
+// lines' order, the deletion would hold B1 and wait for A1 while this till waited for B1, and the server would refuse
+// one of them as a deadlock (PostgreSQL; SQLite's writer holds the whole file and the deletion waits for it).
+TEST_F(TillTest, ASaleDeletedWhileAnotherTillSellsItsGoodsTakesThemInCodeOrder)
+{
+    const till::Poster here{kRoom, kCashier, QStringLiteral("001"), kMac};
+    const till::Poster there{kRoom, kCashier, QStringLiteral("002"), kMac};
+    const auto line = [](const char *goods, const char *qty) {
+        bills::BillLine l;
+        l.materialId = QString::fromLatin1(goods);
+        l.amount = *db::Decimal::parse(QString::fromLatin1(qty));
+        l.unitPrice = *db::Decimal::parse(QStringLiteral("2"));
+        return l;
+    };
+    const auto sale = [](const char *no) {
+        bills::BillHeader h;
+        h.billNo = QString::fromLatin1(no);
+        return h;
+    };
+    const till::SaleStore store(db());
+    for (const char *goods : {"B1", "A1"}) // against code order
+        store.callLine(here, sale("F1_4_1"), line(goods, "1"), bills::LineAction::Post);
+
+    QString deletionFailed;
+    std::atomic<bool> deletionDone = false;
+    QString thisTillFailed;
+    {
+        db::Transaction tx(db());
+        store.callLine(here, sale("F1_4_2"), line("A1", "2"), bills::LineAction::Post); // holds A1
+        std::thread other([&] {
+            const QString name = QStringLiteral("till_deleting");
+            try {
+                const QSqlDatabase c = db::open(set_->spec(), name);
+                till::SaleStore(c).deleteSale(there, QStringLiteral("F1_4_1"));
+            } catch (const db::Error &e) {
+                deletionFailed = e.cause();
+            }
+            db::close(name);
+            deletionDone = true;
+        });
+        // The deletion is waiting for A1 (PostgreSQL: a session waits on a lock; SQLite: for the file).
+        if (vextest::onPostgres()) {
+            const QSqlDatabase watch = set_->openAnother(QStringLiteral("watch"));
+            bool waits = false;
+            for (int i = 0; i < 200 && !waits && !deletionDone; ++i) {
+                waits = db::scalar(watch, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                          "AND wait_event_type = 'Lock'")
+                            .toInt() > 0;
+                if (!waits)
+                    QThread::msleep(20);
+            }
+            EXPECT_TRUE(waits);
+        } else {
+            QThread::msleep(300);
+        }
+        try {
+            store.callLine(here, sale("F1_4_2"), line("B1", "3"), bills::LineAction::Post);
+            tx.commit();
+        } catch (const db::Error &e) {
+            thisTillFailed = e.cause();
+        }
+        if (!thisTillFailed.isEmpty())
+            tx.rollback();
+        other.join();
+    }
+    EXPECT_EQ(thisTillFailed, QString());
+    EXPECT_EQ(deletionFailed, QString());
+    EXPECT_EQ(vextest::count(db(), "store_bill", "bill_id = 'F1_4_1'"), 0);
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = 'F1_4_2'"), 2);
+    EXPECT_EQ(stockOf("A1"), "18");
+    EXPECT_EQ(stockOf("B1"), "7");
+    EXPECT_TRUE(accountsets::checkInvariants(db()).isEmpty()) << accountsets::checkInvariants(db()).join('\n').toStdString();
 }
 
 // The till over a PostgreSQL server of its own, which the test stops and starts again between two actions.
