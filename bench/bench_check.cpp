@@ -17,6 +17,7 @@
 #include "database/accountsets/invariants.h"
 #include "database/accountsets/opening.h"
 #include "database/procedures/procedures.h"
+#include "database/procedures/recount.h"
 #include "platform/db/write.h"
 #include "tests/support/seeding.h"
 #include "bench/engine_set.h"
@@ -43,17 +44,19 @@ constexpr int kRooms = 10;
 constexpr int kMonths = 12;
 constexpr int kSales = 7; // sale lines after each month's receipt of a goods in a room
 
-int targetLines()
+// The ledger lines of a set: VEX_BENCH_LINES when set, else `lines`.
+int targetLines(int lines = 1000000)
 {
     const int n = qEnvironmentVariableIntValue("VEX_BENCH_LINES");
-    return n > 0 ? n : 1000000;
+    return n > 0 ? n : lines;
 }
 
 // The set: goods G1… with a cost of their own, rooms K1…K10; month by month each goods is received in every room
-// (10 at its cost) and then sold seven times (1 at twice its cost), 20 goods a bill. Returns the ledger lines.
-qint64 generate(const QSqlDatabase &c)
+// (10 at its cost) and then sold seven times (1 at twice its cost), 20 goods a bill, about `target` ledger lines in
+// all. Returns the ledger lines.
+qint64 generate(const QSqlDatabase &c, int target = targetLines())
 {
-    const int goods = qMax(1, targetLines() / (kRooms * kMonths * (1 + kSales)));
+    const int goods = qMax(1, target / (kRooms * kMonths * (1 + kSales)));
     const qint64 lines = qint64(goods) * kRooms * kMonths * (1 + kSales);
     const vextest::Seeding seeding(c);
     db::Write(c).run([&] {
@@ -192,6 +195,14 @@ void BM_Check(benchmark::State &state, bool postgres)
 BENCHMARK_CAPTURE(BM_Check, sqlite, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Check, postgres, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
+// Every goods put out of step: the stock rows of room K1 raised.
+void putOutOfStep(const QSqlDatabase &c)
+{
+    const vextest::Seeding seeding(c);
+    vextest::seed(c, "UPDATE material_list_room SET current_num = current_num + 1, kc_money = kc_money + 10 "
+                     "WHERE room_id = 'K1'");
+}
+
 // Another workstation: on a connection of its own, a till's sale line of 1 in room K1 every 20 ms, each on a bill of
 // its own, the goods G1… in turn, until stopped. Keeps how long each line waited and how many were refused.
 class SaleWriter {
@@ -260,11 +271,7 @@ void BM_RepairBesideASale(benchmark::State &state, bool postgres)
     const QSqlDatabase c = set.db();
     const qint64 lines = generate(c);
     const int goods = db::scalar(c, "SELECT COUNT(*) FROM material_list").toInt();
-    const auto outOfStep = [&] {
-        const vextest::Seeding seeding(c);
-        vextest::seed(c, "UPDATE material_list_room SET current_num = current_num + 1, kc_money = kc_money + 10 "
-                         "WHERE room_id = 'K1'");
-    };
+    const auto outOfStep = [&] { putOutOfStep(c); };
     for (auto _ : state) {
         // The repair alone first, for what the writer beside it costs it.
         outOfStep();
@@ -325,6 +332,86 @@ void BM_RepairBesideASale(benchmark::State &state, bool postgres)
 }
 BENCHMARK_CAPTURE(BM_RepairBesideASale, sqlite, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_RepairBesideASale, postgres, true)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The repair as it is measured against: each goods recounted in one write under its lock, nothing read before and no
+// wait between the writes.
+void repairInOneWriteAGoods(const QSqlDatabase &c)
+{
+    QStringList goods;
+    QSqlQuery q = db::exec(c, "SELECT material_id FROM material_list ORDER BY material_id");
+    while (q.next())
+        goods << q.value(0).toString();
+    for (const QString &g : std::as_const(goods))
+        db::Write(c).run([&] {
+            ledger::StockLedger led(c);
+            led.lockGoods(g);
+            procedures::recountGoods(led, g);
+        });
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The whole repair of SQLite with every goods out of step (and nothing beside it), against the same goods each
+// recounted in one write (repairInOneWriteAGoods), in turns: three of each on the same set, their order changed from
+// turn to turn, the last ending with the repair. Prints each pair and the ratio of the medians. The goal: at most 1.3×.
+void BM_RepairEveryGoodsChanged(benchmark::State &state)
+{
+    vexbench::EngineSet set(state, false);
+    if (!set.ok())
+        return;
+    const QSqlDatabase c = set.db();
+    const qint64 lines = generate(c, targetLines(int(state.range(0))));
+    const int goods = db::scalar(c, "SELECT COUNT(*) FROM material_list").toInt();
+    constexpr int kTurns = 3;
+    for (auto _ : state) {
+        std::vector<double> repairs, floors;
+        std::printf("SQLite, %lld ledger lines, %d goods, every goods out of step:\n", lines, goods);
+        for (int turn = 0; turn < kTurns; ++turn) {
+            double repair = 0, floor = 0;
+            const auto timeRepair = [&] {
+                putOutOfStep(c);
+                std::optional<accountsets::StockRepair> r;
+                repair = seconds([&] { r = accountsets::repairStock(c); });
+                return r->complete() ? QString() : r->failure->cause();
+            };
+            const auto timeFloor = [&] {
+                putOutOfStep(c);
+                floor = seconds([&] { repairInOneWriteAGoods(c); });
+            };
+            QString failed;
+            if (turn % 2 == 0) {
+                timeFloor();
+                failed = timeRepair();
+            } else {
+                failed = timeRepair();
+                timeFloor();
+            }
+            if (!failed.isEmpty()) {
+                state.SkipWithError(qPrintable(failed));
+                return;
+            }
+            repairs.push_back(repair);
+            floors.push_back(floor);
+            std::printf("  turn %d: repair %.2f s, one write a goods %.2f s (%.2f×)\n", turn + 1, repair, floor,
+                        repair / floor);
+        }
+        const double repair = median(repairs), floor = median(floors);
+        const QStringList unmended = accountsets::checkInvariants(c); // the last turn ends with the repair
+        std::printf("  the repair %.2f s against %.2f s, medians: %.2f× (goal at most 1.3×)\n", repair, floor,
+                    repair / floor);
+        state.SetIterationTime(repair);
+        state.counters["repair_s"] = repair;
+        state.counters["one_write_a_goods_s"] = floor;
+        state.counters["ratio"] = repair / floor;
+        if (!unmended.isEmpty())
+            state.SkipWithError("the set does not check clean after the repair");
+    }
+}
+BENCHMARK(BM_RepairEveryGoodsChanged)->Arg(200000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace accountsets {
 
@@ -212,12 +213,12 @@ QStringList returnsTakenTwice(const QSqlDatabase &db)
 // A writer that waits for SQLite's write lock polls for it, sleeping between its tries ever longer the longer it has
 // waited (up to 100 ms; a writer that has waited t sleeps at most about t + 2 ms), and whoever polls first after the
 // lock is free takes it. A repair that began its next write at once after each COMMIT would keep the lock from a
-// writer that waited through the last one for as long as the repair runs. So on SQLite the repair reads each goods
-// before it writes, holding no lock (a goods the recount leaves as it is takes no write at all), and between two of
-// its writes the lock stays free at least as long as such a writer may sleep: the time the last write took (up to
-// that 100 ms) and a little for the writer's thread to wake; the reading counts towards it. PostgreSQL queues its
-// waiters on the goods row, and inside a transaction of the caller's the lock is held through every write: there
-// each goods goes straight to its write.
+// writer that waited through the last one for as long as the repair runs. So on SQLite the repair recounts each goods
+// in a read before it writes, holding no lock (a goods the recount leaves as it is takes no write at all), its write
+// only stores what that recount found, and between two of its writes the lock stays free at least as long as such a
+// writer may sleep: the time the last write took (up to that 100 ms) and a little for the writer's thread to wake; the
+// next goods' read counts towards it. PostgreSQL queues its waiters on the goods row, and inside a transaction of the
+// caller's the lock is held through every write: there each goods goes straight to its write.
 class LockTurns {
 public:
     explicit LockTurns(const QSqlDatabase &db)
@@ -247,6 +248,14 @@ private:
     qint64 lastWrite_ = 0;
     QElapsedTimer freedAt_;
 };
+
+// SQLite's mark of the other connections' commits to the set file as the connection's transaction sees it: every
+// commit of another connection moves it, the connection's own leave it. A write that finds the mark a read of the
+// same connection found reads the file as that read did.
+qint64 othersCommits(const QSqlDatabase &db)
+{
+    return sql::scalar(db, QStringLiteral("PRAGMA data_version")).toLongLong();
+}
 
 QStringList goodsWithStock(const QSqlDatabase &db)
 {
@@ -336,16 +345,23 @@ StockRepair repairStock(const QSqlDatabase &db)
         try {
             // Each goods' read is a moment of its own: no read stays open across the repair (on SQLite one would
             // hold back the checkpoints of the file).
-            bool changes = true;
+            ledger::StockLedger read(db);
+            std::optional<procedures::RecountFinding> found;
+            qint64 readAt = 0;
             if (turns.readFirst()) {
                 const db::ReadSnapshot moment(db);
-                ledger::StockLedger led(db);
-                led.readGoods(g);
-                changes = procedures::recountChanges(led, g);
+                readAt = othersCommits(db);
+                read.readGoods(g);
+                found = procedures::findRecount(read, g);
             }
-            if (changes)
+            if (found != procedures::RecountFinding::Nothing)
                 turns.write([&] {
                     db::Write(db).run([&] {
+                        // The read's recount stands while the set is as the read saw it: nothing committed since.
+                        if (found == procedures::RecountFinding::Derived && othersCommits(db) == readAt) {
+                            read.flush();
+                            return;
+                        }
                         ledger::StockLedger led(db);
                         led.lockGoods(g);
                         procedures::recountGoods(led, g);

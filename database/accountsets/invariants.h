@@ -33,9 +33,11 @@ struct StockRepair {
 };
 // Recounts every goods (ledger reconciled with the lines, derived rows rebuilt), each goods in a write of its own under
 // its goods lock: other workstations wait for one goods' recount at most, never for the whole set's. On SQLite, whose
-// waiting writers poll for its one write lock, each goods is read first without the lock and only one the recount
-// would change is written, and the lock stays free after each write long enough for a writer that waited meanwhile to
-// take it. Never throws a database failure: it returns it with what was stored before it.
+// waiting writers poll for its one write lock, each goods is recounted first in a read without the lock and only one
+// the recount would change is written: the write stores what that recount found, unless another connection has
+// committed since the read or a ledger row changes, and then recounts the goods under the lock; the lock stays free
+// after each write long enough for a writer that waited meanwhile to take it. Never throws a database failure: it
+// returns it with what was stored before it.
 [[nodiscard]] StockRepair repairStock(const QSqlDatabase &db);
 
 } // namespace accountsets

@@ -261,18 +261,18 @@ QStringList StockLedger::rebuildBookStock(const QString &goods, bool dryRun)
             QStringList marks;
             for (qsizetype i = 0; i < ids.size(); ++i)
                 marks << QStringLiteral("?");
-            sql::exec(db_, QStringLiteral("UPDATE store_move SET book_date = ? WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))),
-                      QVariantList{date} + ids);
+            write(QStringLiteral("UPDATE store_move SET book_date = ? WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))),
+                  QVariantList{date} + ids);
         }
     }
     for (const auto &[id, want] : std::as_const(updates))
-        sql::exec(db_, QStringLiteral("UPDATE store_month_end SET qty = ?, cb_money = ? WHERE id = ?"),
-                  {want.qty.toVariant(), want.money.toVariant(), id});
+        write(QStringLiteral("UPDATE store_month_end SET qty = ?, cb_money = ? WHERE id = ?"),
+              {want.qty.toVariant(), want.money.toVariant(), id});
     for (const MonthKey &k : std::as_const(missing)) {
         const MonthMove &b = balances[k];
-        sql::exec(db_, QStringLiteral("INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) VALUES "
-                                      "(?, ?, ?, ?, ?)"),
-                  {goods, k.first, k.second, b.qty.toVariant(), b.money.toVariant()});
+        write(QStringLiteral("INSERT INTO store_month_end (material_id, room_id, month, qty, cb_money) VALUES "
+                             "(?, ?, ?, ?, ?)"),
+              {goods, k.first, k.second, b.qty.toVariant(), b.money.toVariant()});
     }
     return diff;
 }

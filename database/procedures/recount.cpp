@@ -278,10 +278,15 @@ QList<Want *> changedOf(QMap<QString, Want> &wants, bool batch)
 
 } // namespace
 
-bool recountChanges(ledger::StockLedger &led, const QString &goods)
+RecountFinding findRecount(ledger::StockLedger &led, const QString &goods)
 {
     QMap<QString, Want> wants = wantedMoves(led, goods);
-    return !changedOf(wants, led.isBatch(goods)).isEmpty() || !led.rebuild(goods, true).isEmpty();
+    if (!changedOf(wants, led.isBatch(goods)).isEmpty())
+        return RecountFinding::Ledger;
+    // The recount of a goods whose ledger rows stay is the rebuild of its derived values: made once here, its writes
+    // held back.
+    led.deferWrites();
+    return led.rebuild(goods, false).isEmpty() ? RecountFinding::Nothing : RecountFinding::Derived;
 }
 
 void recountGoods(ledger::StockLedger &led, const QString &goods)

@@ -128,7 +128,8 @@ public:
     // server with the transaction's next statement or its commit (db::holdWrite), when no write needs an answer.
     void refreshLast(const QString &goods);
     // Recomputes the goods' stock rows and goods totals from the whole ledger; returns one line per value that
-    // differs from what is stored and writes the recomputed values unless dryRun.
+    // differs from what is stored and writes the recomputed values unless dryRun (after deferWrites() they wait for
+    // flush(), which must come before any other use of the goods).
     QStringList rebuild(const QString &goods, bool dryRun);
 
     // The month-end book stock of the goods (store_month_end) and the book dates of its ledger rows, recomputed

@@ -225,5 +225,31 @@ TEST_F(StockTest, RepairLetsOtherWorkstationsWriteBetweenGoods)
     EXPECT_EQ(accountsets::checkInvariants(db()), QStringList());
 }
 
+// The repair recounts each goods in a read before its write, and the write stores that recount only while nothing has
+// been committed since: a sale another workstation posts between the read of a goods and its write is counted, the
+// goods recounted under the lock, and the stock stored is the stock after the sale, not what the read counted.
+TEST_F(StockTest, RepairRecountsAGoodsSoldBetweenItsReadAndItsWrite)
+{
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "A1", "10", "10", QString(), day(1, 5)), "");
+    ASSERT_EQ(post("jxc_cgrk1", "R2", "K1", "A2", "6", "4", QString(), day(1, 6)), "");
+    vextest::seed(db(), "UPDATE material_list_room SET current_num = current_num + 1, kc_money = kc_money + 10");
+
+    QSqlDatabase other = set_->openAnother("other");
+    QStringList sold; // the sale posted as the repair's first write (A1's) begins
+    db::setWriteObserver([&](const QSqlDatabase &c, const std::source_location &) {
+        if (c.connectionName() == db().connectionName() && sold.isEmpty())
+            sold << callLine(other, "jxc_spls1", base("jxc_spls1", "S1", "K1", "A1", "3", "15", QString(), day(2, 5), "0"));
+    });
+    const accountsets::StockRepair repaired = accountsets::repairStock(db());
+    vextest::observeWrites();
+    ASSERT_TRUE(repaired.complete()) << repaired.failure->cause().toStdString();
+    EXPECT_EQ(sold, QStringList{QString()});
+    EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE material_id = 'A1' AND room_id = 'K1'"), "7");
+    EXPECT_EQ(num("SELECT kc_money FROM material_list_room WHERE material_id = 'A1' AND room_id = 'K1'"), "70");
+    EXPECT_EQ(num("SELECT current_num FROM material_list WHERE material_id = 'A1'"), "7");
+    EXPECT_EQ(num("SELECT current_num FROM material_list_room WHERE material_id = 'A2' AND room_id = 'K1'"), "6");
+    expectConsistent("after the repair");
+}
+
 } // namespace
 } // namespace stocktest
