@@ -1034,7 +1034,11 @@ std::optional<QVariant> Dataset::sumOf(int field) const
     if (!reader_->keys.isEmpty()) {
         // Read with the count, counted again when the records were counted before: one moment for both.
         sumsWanted_.insert(field);
-        self->readKeys();
+        try {
+            self->readKeys();
+        } catch (const db::Error &) {
+            return std::nullopt; // not counted (the cause is the caller's next read): summed record by record
+        }
         if (const auto it = sums_.find(field); it != sums_.end())
             return it->second;
         return std::nullopt; // every record read, or a column the database cannot sum: summed record by record
