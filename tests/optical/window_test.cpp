@@ -30,6 +30,17 @@ protected:
         OpticalTest::SetUp();
         optical::registerForms();
     }
+
+    // A new frame list for the 06 镜架 / 3 金属架 goods, its rows typed next.
+    std::unique_ptr<GoodsListWindow> openFrameList()
+    {
+        auto w = open<GoodsListWindow>("TForm_plrk_jj");
+        vextest::click(w.get(), "Button5");
+        vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
+        w->ComboBox_dlChange();
+        vextest::choose(w.get(), "ComboBox_cp", QString::fromUtf8("3|金属架"));
+        return w;
+    }
 };
 
 TEST_F(WindowTest, LensGridFromGenerationToStoredBill)
@@ -238,11 +249,7 @@ TEST_F(WindowTest, GoodsListRefusesOneFrameTypedOnTwoRows)
     std::unique_ptr<GoodsListWindow> last;
     for (const Case &c : cases) {
         last.reset(); // a window closed leaves its rows to the user's next one: each case begins on an empty list
-        auto w = open<GoodsListWindow>("TForm_plrk_jj");
-        vextest::click(w.get(), "Button5");
-        vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
-        w->ComboBox_dlChange();
-        vextest::choose(w.get(), "ComboBox_cp", QString::fromUtf8("3|金属架"));
+        auto w = openFrameList();
         for (const Row &row : {c.first, c.second}) {
             vextest::click(w.get(), "Button_add");
             const int r = w->ADOQ1->currentRow();
@@ -312,11 +319,7 @@ TEST_F(WindowTest, GoodsListTakingTheTotalOrTheStockPastTheRangeIsRefusedBeforeW
         const int bills = vextest::count(db(), "store_bill");
         const QString held = stock("K1", F);
         last.reset(); // a window closed leaves its rows to the user's next one: each case begins on an empty list
-        auto w = open<GoodsListWindow>("TForm_plrk_jj");
-        vextest::click(w.get(), "Button5");
-        vextest::choose(w.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
-        w->ComboBox_dlChange();
-        vextest::choose(w.get(), "ComboBox_cp", QString::fromUtf8("3|金属架"));
+        auto w = openFrameList();
         for (const Row &row : c.rows) {
             vextest::click(w.get(), "Button_add");
             const int r = w->ADOQ1->currentRow();
