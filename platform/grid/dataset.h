@@ -394,6 +394,7 @@ private:
     // The current row of a query as the dataset holds it: its columns of the given kinds, then the calculated ones.
     std::vector<QVariant> rowOf(const QSqlQuery &q, const std::vector<FieldKind> &kinds) const;
     struct Reader;
+    struct RecordRoom;
     friend class BackgroundSums;
     // Prepares sql on q (forward only, numerics exact), binds through bind and runs it; throws db::Error.
     void execRead(QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind) const;
@@ -431,15 +432,16 @@ private:
                               const std::vector<FieldKind> &kinds, RecordKeys &keys);
     // The count read: every record takes its place among the keys, the rows read so far (and, counted before, the
     // records read since) in their records' places; sums (by field) of the same read are held while rows remain.
-    void placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums);
+    // room: the records' room made beside the count (made here when there is none).
+    void placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums, RecordRoom *room = nullptr);
     // The fields summed with a count: those of setSummedFields and those asked for.
     std::set<int> fieldsToSum() const;
     // The round of the count and sums read together: starts one in the background (false when the connection cannot
     // be opened twice).
     bool startTotals() const;
     // Takes the count and sums read in the background for the round they were asked in.
-    void takeTotals(quint64 round, const std::shared_ptr<RecordKeys> &keys, const std::map<int, QVariant> &sums,
-                    const QString &failure);
+    void takeTotals(quint64 round, const std::shared_ptr<RecordKeys> &keys, const std::shared_ptr<RecordRoom> &room,
+                    const std::map<int, QVariant> &sums, const QString &failure);
     // After the count: the rows between the keys of the records around first and last, each into its record's place
     // when that is not read yet; a record of the range that gets no row is gone.
     void readBetween(int first, int last);

@@ -16,8 +16,11 @@
 #include <QSqlRecord>
 #include <QTime>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <functional>
+#include <numeric>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -183,8 +186,48 @@ std::string RecordKeys::textOf(const std::vector<QVariant> &row, const std::vect
                                const std::vector<FieldKind> &kinds)
 {
     std::string out;
+    putText(out, row, columns, kinds);
+    return out;
+}
+
+namespace {
+
+// A text of ASCII characters alone as its UTF-8 bytes (those same characters), with its tag and length; false for any
+// other text, which Qt converts. Codes, numbers and times kept as text are such texts: a list's keys are mostly these
+// and whole numbers, written here without the texts Qt makes on the way (a million of them at a count).
+bool putAsciiText(std::string &out, const QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *chars = text.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        if (chars[i].unicode() >= 0x80)
+            return false;
+    out += 's';
+    putLength(out, size_t(n));
+    for (qsizetype i = 0; i < n; ++i)
+        out += char(chars[i].unicode());
+    return true;
+}
+
+} // namespace
+
+void RecordKeys::putText(std::string &out, const std::vector<QVariant> &row, const std::vector<int> &columns,
+                         const std::vector<FieldKind> &kinds)
+{
     for (int c : columns) {
         const QVariant &v = row[size_t(c)];
+        const int type = v.isNull() ? QMetaType::UnknownType : v.typeId();
+        if (type == QMetaType::QString && !isFloatKind(kinds[size_t(c)]) &&
+            putAsciiText(out, *static_cast<const QString *>(v.constData())))
+            continue;
+        if (type == QMetaType::LongLong || type == QMetaType::Int) {
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, v.toLongLong()).ptr;
+            out += 'i';
+            putLength(out, size_t(end - digits));
+            out.append(digits, end);
+            continue;
+        }
         char tag = 's';
         QByteArray text;
         if (v.isNull() || !v.isValid()) {
@@ -236,7 +279,6 @@ std::string RecordKeys::textOf(const std::vector<QVariant> &row, const std::vect
         putLength(out, size_t(text.size()));
         out.append(text.constData(), size_t(text.size()));
     }
-    return out;
 }
 
 QVariantList RecordKeys::valuesOf(std::string_view text, bool sqlite)
@@ -608,6 +650,7 @@ QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVa
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i] = int(i);
     std::vector<QVariant> key(kinds.size());
+    std::string text;
     const int n = int(kinds.size());
     if (db::engineOf(c) == db::Engine::SQLite) {
         SqliteRows q;
@@ -617,7 +660,9 @@ QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVa
             for (; q.atRow(); q.next()) {
                 for (int i = 0; i < n; ++i)
                     key[size_t(i)] = sqliteValue(q, i, kinds[size_t(i)], nullptr);
-                keys.append(RecordKeys::textOf(key, columns, kinds));
+                text.clear();
+                RecordKeys::putText(text, key, columns, kinds);
+                keys.append(text);
             }
             if (q.failed()) {
                 const QString failure = q.errorText();
@@ -641,7 +686,9 @@ QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVa
     while (q.next()) {
         for (int i = 0; i < n; ++i)
             key[size_t(i)] = normalise(q.value(i), kinds[size_t(i)]);
-        keys.append(RecordKeys::textOf(key, columns, kinds));
+        text.clear();
+        RecordKeys::putText(text, key, columns, kinds);
+        keys.append(text);
     }
     if (q.lastError().isValid())
         return q.lastError().text();
@@ -655,6 +702,7 @@ void Dataset::readKeys()
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i] = int(i);
     RecordKeys keys;
+    std::string text;
     std::map<int, QVariant> sums;
     {
         // The count and the sums of one moment.
@@ -662,7 +710,9 @@ void Dataset::readKeys()
         QVariantList params;
         const QString sql = keysStatement(params);
         readStatement(sql, params, -1, true, [&](std::vector<QVariant> &key) {
-            keys.append(RecordKeys::textOf(key, columns, r.keyKinds));
+            text.clear();
+            RecordKeys::putText(text, key, columns, r.keyKinds);
+            keys.append(text);
         });
         for (const int field : fieldsToSum()) {
             try {
@@ -685,7 +735,13 @@ void Dataset::readKeys()
     placeKeys(std::move(keys), sums);
 }
 
-void Dataset::placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums)
+Dataset::RecordRoom::RecordRoom(int records)
+    : rows(size_t(records)), original(size_t(records)), state(size_t(records), Stored), order(size_t(records))
+{
+    std::iota(order.begin(), order.end(), 0);
+}
+
+void Dataset::placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums, RecordRoom *room)
 {
     Reader &r = *reader_;
     const int n = keys.size();
@@ -697,17 +753,28 @@ void Dataset::placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums)
     counted_ = n;
     sums_.clear();
     sumFailed_.clear();
+    std::optional<RecordRoom> made;
+    const auto roomOfAll = [&]() -> RecordRoom & { return room ? *room : made.emplace(n); };
+    // The room takes the place of the rows, their values as loaded, their states and their order.
+    const auto takeRoom = [&](RecordRoom &all) {
+        rows_.swap(all.rows);
+        original_.swap(all.original);
+        state_.swap(all.state);
+        order_.swap(all.order);
+    };
     if (same) {
         // Every record counted is a row of the model from now on; each is read when it is needed.
         r.recordKeys = std::move(keys);
         r.identityPlaces.clear();
         if (n > had) {
+            RecordRoom &all = roomOfAll();
+            for (int i = 0; i < had; ++i) {
+                all.rows[size_t(i)] = std::move(rows_[size_t(i)]);
+                all.original[size_t(i)] = std::move(original_[size_t(i)]);
+                all.state[size_t(i)] = state_[size_t(i)];
+            }
             beginInsertRows(QModelIndex(), had, n - 1);
-            rows_.resize(size_t(n));
-            original_.resize(size_t(n));
-            state_.resize(size_t(n), Stored);
-            for (int s = had; s < n; ++s)
-                order_.push_back(s);
+            takeRoom(all);
             gaps_ = n - had;
             endInsertRows();
         }
@@ -720,7 +787,7 @@ void Dataset::placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums)
                 readAt.emplace(keyOf(rows_[size_t(i)]), i);
         const int cur = current_;
         int newCurrent = -1;
-        std::vector<std::vector<QVariant>> placed(static_cast<size_t>(n));
+        RecordRoom &all = roomOfAll();
         gaps_ = 0;
         for (int i = 0; i < n; ++i) {
             const auto it = readAt.find(std::string(keys.text(i)));
@@ -728,7 +795,7 @@ void Dataset::placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums)
                 ++gaps_;
                 continue;
             }
-            placed[size_t(i)] = std::move(rows_[size_t(it->second)]);
+            all.rows[size_t(i)] = std::move(rows_[size_t(it->second)]);
             if (it->second == cur)
                 newCurrent = i;
         }
@@ -736,10 +803,7 @@ void Dataset::placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums)
         r.identityPlaces.clear();
         r.gone.clear();
         beginReset();
-        rows_ = std::move(placed);
-        original_.assign(rows_.size(), {});
-        state_.assign(rows_.size(), Stored);
-        rebuildOrder();
+        takeRoom(all);
         endReset(newCurrent >= 0 ? newCurrent : std::min(cur, n - 1));
     }
     if (gaps_ == 0) {

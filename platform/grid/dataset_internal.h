@@ -83,6 +83,9 @@ public:
     // The text of the key whose values are row[columns[i]], of the field kinds kinds[columns[i]].
     static std::string textOf(const std::vector<QVariant> &row, const std::vector<int> &columns,
                               const std::vector<FieldKind> &kinds);
+    // The same appended to out (a reader of many keys reuses one text).
+    static void putText(std::string &out, const std::vector<QVariant> &row, const std::vector<int> &columns,
+                        const std::vector<FieldKind> &kinds);
     // The values of a key's text as a statement binds them: a decimal of a float field as a number on SQLite (which
     // compares it with the stored REAL), as its exact text on PostgreSQL (which reads it as the column's numeric).
     static QVariantList valuesOf(std::string_view text, bool sqlite);
@@ -99,6 +102,17 @@ public:
 private:
     std::string block_;
     std::vector<size_t> starts_;
+};
+
+// Room for every record of a counted list: an empty row, values as loaded and a state for each, and the records in
+// their order. A list of a million records asks for tens of megabytes at once, whose pages the system hands out as
+// they are first written: made where the count is read (the background task), the window's thread only moves the
+// rows read so far into it. A list read as it is needed is neither sorted nor filtered, so its order is the records'.
+struct Dataset::RecordRoom {
+    explicit RecordRoom(int records);
+    std::vector<std::vector<QVariant>> rows, original;
+    std::vector<char> state;
+    std::vector<int> order;
 };
 
 // Where the parts of one statement lie in its text, at its own level (outside brackets, quotes and comments).

@@ -100,6 +100,7 @@ void BackgroundSums::run(const Job &job)
     }
     const QString name = QStringLiteral("vex_sum_%1").arg(sumConnections.fetchAndAddRelaxed(1));
     std::shared_ptr<RecordKeys> keys;
+    std::shared_ptr<Dataset::RecordRoom> room;
     std::map<int, QVariant> sums;
     QString failure;
     bool opened = false;
@@ -146,6 +147,8 @@ void BackgroundSums::run(const Job &job)
         }
         if (!sumFailure.isEmpty())
             qCWarning(lcGrid).noquote() << "the sums of the list could not be read:" << sumFailure;
+        if (keys && failure.isEmpty())
+            room = std::make_shared<Dataset::RecordRoom>(keys->size());
     } catch (const db::Error &e) {
         failure = e.cause();
     }
@@ -167,7 +170,8 @@ void BackgroundSums::run(const Job &job)
     const quint64 round = job.round;
     // Posted while the dataset cannot go (detach waits for the lock); a post it does not live to take is dropped.
     QMetaObject::invokeMethod(
-        ds, [ds, round, keys, sums = std::move(sums), failure] { ds->takeTotals(round, keys, sums, failure); },
+        ds,
+        [ds, round, keys, room, sums = std::move(sums), failure] { ds->takeTotals(round, keys, room, sums, failure); },
         Qt::QueuedConnection);
 }
 
@@ -252,7 +256,8 @@ void Dataset::forgetSums() const
         sumReaders_->newRound(sumRound_);
 }
 
-void Dataset::takeTotals(quint64 round, const std::shared_ptr<RecordKeys> &keys, const std::map<int, QVariant> &sums,
+void Dataset::takeTotals(quint64 round, const std::shared_ptr<RecordKeys> &keys,
+                         const std::shared_ptr<RecordRoom> &room, const std::map<int, QVariant> &sums,
                          const QString &failure)
 {
     if (round != sumRound_ || !reader_)
@@ -276,7 +281,7 @@ void Dataset::takeTotals(quint64 round, const std::shared_ptr<RecordKeys> &keys,
     for (const auto &[field, sum] : sums)
         if (field < int(fields_.size()))
             sum.isValid() ? void(held[field] = sumValue(field, sum.value<QVariant>())) : void(unread.insert(field));
-    placeKeys(std::move(*keys), held);
+    placeKeys(std::move(*keys), held, room.get());
     if (reader_)
         sumFailed_.insert(unread.begin(), unread.end()); // the count stands; those sums show as none
     emit sumsChanged();
