@@ -398,16 +398,20 @@ private:
     friend class BackgroundSums;
     // Prepares sql on q (forward only, numerics exact), binds through bind and runs it; throws db::Error.
     void execRead(QSqlQuery &q, const QString &sql, const std::function<void(QSqlQuery &)> &bind) const;
+    // How much a reading statement gives: any number of rows, or a page's (a run of rows that a LIMIT or the keys
+    // around a page hold to a few pages), whose statement PostgreSQL keeps prepared for the next page, which is then
+    // one round trip (a statement that may give every row is read row by row instead, never held whole).
+    enum class Rows { Any, Page };
     // Runs a reading statement and hands up to limit of its rows (all for a negative limit) to take: each of the
     // reader's column kinds with room for the calculated fields, or (keys) of the key columns alone. The statement
     // is finished before it returns. The reader's first read makes the fields of the statement's columns. On SQLite
     // the rows come through SQLite's own interface where it takes the statement, otherwise through Qt's driver.
     // Throws db::Error.
     void readStatement(const QString &sql, const QVariantList &params, int limit, bool keys,
-                       const std::function<void(std::vector<QVariant> &row)> &take);
+                       const std::function<void(std::vector<QVariant> &row)> &take, Rows rows = Rows::Any);
     // The rows appended to out.
     void readStatement(const QString &sql, const QVariantList &params, int limit,
-                       std::vector<std::vector<QVariant>> &out);
+                       std::vector<std::vector<QVariant>> &out, Rows rows = Rows::Any);
     // A value of an SQLite row as the dataset holds it (recent: the reader whose recent values of the column it
     // shares, or none).
     static QVariant sqliteValue(const SqliteRows &q, int column, FieldKind kind, Reader *recent);
@@ -444,7 +448,7 @@ private:
                     const std::map<int, QVariant> &sums, const QString &failure);
     // After the count: the rows between the keys of the records around first and last, each into its record's place
     // when that is not read yet; a record of the range that gets no row is gone.
-    void readBetween(int first, int last);
+    void readBetween(int first, int last, Rows rows = Rows::Any);
     void placeRows(std::vector<std::vector<QVariant>> &read, int from, int to);
     // Reads the page a record not read yet falls in.
     void loadRecord(int stored) const;

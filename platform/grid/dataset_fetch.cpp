@@ -384,7 +384,7 @@ QVariant Dataset::sqliteValue(const SqliteRows &q, int i, FieldKind kind, Reader
 }
 
 void Dataset::readStatement(const QString &sql, const QVariantList &params, int limit, bool keys,
-                            const std::function<void(std::vector<QVariant> &row)> &take)
+                            const std::function<void(std::vector<QVariant> &row)> &take, Rows rows)
 {
     Reader &r = *reader_;
     const bool first = !keys && r.kinds.empty();
@@ -421,29 +421,41 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
         }
     }
     // Through Qt's driver: PostgreSQL, or a statement SQLite's reader does not take (whose error the driver reports).
+    const auto readRows = [&](auto &q) {
+        if (first)
+            r.kinds = setRecordFields(q.record());
+        const std::vector<FieldKind> &kinds = keys ? r.keyKinds : r.kinds;
+        const int n = std::min(int(kinds.size()), q.record().count());
+        for (int read = 0; (limit < 0 || read < limit) && q.next(); ++read) {
+            row.clear();
+            row.reserve(size_t(n) + room);
+            for (int i = 0; i < n; ++i)
+                row.push_back(normalise(q.value(i), kinds[size_t(i)]));
+            row.resize(size_t(n) + room);
+            take(row);
+        }
+    };
+    if (rows == Rows::Page && db::engineOf(db_) == db::Engine::PostgreSQL) {
+        db::Query q(db_, sql);
+        for (const QVariant &p : params)
+            q.add(p);
+        q.exec();
+        readRows(q);
+        return;
+    }
     QSqlQuery q(db_);
     execRead(q, sql, [&](QSqlQuery &bound) {
         for (const QVariant &p : params)
             bound.addBindValue(p);
     });
-    if (first)
-        r.kinds = setRecordFields(q.record());
-    const std::vector<FieldKind> &kinds = keys ? r.keyKinds : r.kinds;
-    const int n = std::min(int(kinds.size()), q.record().count());
-    for (int read = 0; (limit < 0 || read < limit) && q.next(); ++read) {
-        row.clear();
-        row.reserve(size_t(n) + room);
-        for (int i = 0; i < n; ++i)
-            row.push_back(normalise(q.value(i), kinds[size_t(i)]));
-        row.resize(size_t(n) + room);
-        take(row);
-    }
+    readRows(q);
 }
 
 void Dataset::readStatement(const QString &sql, const QVariantList &params, int limit,
-                            std::vector<std::vector<QVariant>> &out)
+                            std::vector<std::vector<QVariant>> &out, Rows rows)
 {
-    readStatement(sql, params, limit, false, [&out](std::vector<QVariant> &row) { out.push_back(std::move(row)); });
+    readStatement(
+        sql, params, limit, false, [&out](std::vector<QVariant> &row) { out.push_back(std::move(row)); }, rows);
 }
 
 QString Dataset::Reader::statement(const Dataset &ds, const std::vector<Condition> &conditions, bool keysOnly,
@@ -579,7 +591,7 @@ void Dataset::readOnwards(int limit, std::vector<std::vector<QVariant>> &out)
         params << limit + 1;
     }
     const size_t had = out.size();
-    readStatement(sql, params, -1, out);
+    readStatement(sql, params, -1, out, limit >= 0 && limit <= kReadAhead ? Rows::Page : Rows::Any);
     if (r.keyIndexes.empty()) {
         for (const QString &k : r.keys) {
             const int i = fieldIndex(k);
@@ -813,7 +825,7 @@ void Dataset::placeKeys(RecordKeys keys, const std::map<int, QVariant> &sums, Re
     sums_ = sums;
 }
 
-void Dataset::readBetween(int first, int last)
+void Dataset::readBetween(int first, int last, Rows rows)
 {
     Reader &r = *reader_;
     std::vector<Reader::Condition> bounds;
@@ -824,7 +836,7 @@ void Dataset::readBetween(int first, int last)
     QVariantList params;
     const QString sql = r.statement(*this, bounds, false, params);
     std::vector<std::vector<QVariant>> read;
-    readStatement(sql, params, -1, read);
+    readStatement(sql, params, -1, read, rows);
     placeRows(read, first, last + 1);
 }
 
@@ -965,7 +977,7 @@ bool Dataset::Reader::readPageOf(Dataset &ds, int stored)
         ++first;
     while (last > first && !ds.rows_[size_t(last)].empty())
         --last;
-    ds.readBetween(first, last);
+    ds.readBetween(first, last, Rows::Page);
     return true;
 }
 
