@@ -403,11 +403,10 @@ private:
     // one round trip (a statement that may give every row is read row by row instead, never held whole).
     enum class Rows { Any, Page };
     // Runs a reading statement and hands up to limit of its rows (all for a negative limit) to take: each of the
-    // reader's column kinds with room for the calculated fields, or (keys) of the key columns alone. The statement
-    // is finished before it returns. The reader's first read makes the fields of the statement's columns. On SQLite
-    // the rows come through SQLite's own interface where it takes the statement, otherwise through Qt's driver.
-    // Throws db::Error.
-    void readStatement(const QString &sql, const QVariantList &params, int limit, bool keys,
+    // reader's column kinds with room for the calculated fields. The statement is finished before it returns. The
+    // reader's first read makes the fields of the statement's columns. On SQLite the rows come through SQLite's own
+    // interface where it takes the statement, otherwise through Qt's driver. Throws db::Error.
+    void readStatement(const QString &sql, const QVariantList &params, int limit,
                        const std::function<void(std::vector<QVariant> &row)> &take, Rows rows = Rows::Any);
     // The rows appended to out.
     void readStatement(const QString &sql, const QVariantList &params, int limit,

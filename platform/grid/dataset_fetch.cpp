@@ -211,6 +211,17 @@ bool putAsciiText(std::string &out, const QString &text)
 
 } // namespace
 
+bool RecordKeys::putAscii(std::string &out, QByteArrayView text)
+{
+    for (const char c : text)
+        if (uchar(c) >= 0x80)
+            return false;
+    out += 's';
+    putLength(out, size_t(text.size()));
+    out.append(text.data(), size_t(text.size()));
+    return true;
+}
+
 void RecordKeys::putText(std::string &out, const std::vector<QVariant> &row, const std::vector<int> &columns,
                          const std::vector<FieldKind> &kinds)
 {
@@ -374,8 +385,7 @@ QVariant Dataset::sqliteValue(const SqliteRows &q, int i, FieldKind kind, Reader
         QVariant text = recent ? recent->texts[size_t(i)].get(std::string_view(bytes.data(), size_t(bytes.size())),
                                                               hashOf(bytes), make)
                                : make();
-        const bool asText = !isFloatKind(kind) && !isIntegerKind(kind) && kind != FieldKind::LargeInt;
-        return asText ? text : normalise(text, kind);
+        return heldAsText(kind) ? text : normalise(text, kind);
     }
     case SqliteRows::Blob:
         return normalise(QVariant(q.blob(i)), kind);
@@ -383,12 +393,12 @@ QVariant Dataset::sqliteValue(const SqliteRows &q, int i, FieldKind kind, Reader
     return QVariant();
 }
 
-void Dataset::readStatement(const QString &sql, const QVariantList &params, int limit, bool keys,
+void Dataset::readStatement(const QString &sql, const QVariantList &params, int limit,
                             const std::function<void(std::vector<QVariant> &row)> &take, Rows rows)
 {
     Reader &r = *reader_;
-    const bool first = !keys && r.kinds.empty();
-    const size_t room = keys ? 0 : calcFields_.size();
+    const bool first = r.kinds.empty();
+    const size_t room = calcFields_.size();
     std::vector<QVariant> row;
     if (db::engineOf(db_) == db::Engine::SQLite) {
         SqliteRows q;
@@ -402,13 +412,13 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
             // The recent values of each column, which the rows read through Qt's driver have no use for.
             r.texts.resize(r.kinds.size());
             r.numbers.resize(r.kinds.size());
-            const std::vector<FieldKind> &kinds = keys ? r.keyKinds : r.kinds;
+            const std::vector<FieldKind> &kinds = r.kinds;
             const int n = std::min(int(kinds.size()), q.columnCount());
             for (int read = 0; q.atRow() && (limit < 0 || read < limit); q.next(), ++read) {
                 row.clear();
                 row.reserve(size_t(n) + room);
                 for (int i = 0; i < n; ++i)
-                    row.push_back(sqliteValue(q, i, kinds[size_t(i)], keys ? nullptr : &r));
+                    row.push_back(sqliteValue(q, i, kinds[size_t(i)], &r));
                 row.resize(size_t(n) + room);
                 take(row);
             }
@@ -424,7 +434,7 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
     const auto readRows = [&](auto &q) {
         if (first)
             r.kinds = setRecordFields(q.record());
-        const std::vector<FieldKind> &kinds = keys ? r.keyKinds : r.kinds;
+        const std::vector<FieldKind> &kinds = r.kinds;
         const int n = std::min(int(kinds.size()), q.record().count());
         for (int read = 0; (limit < 0 || read < limit) && q.next(); ++read) {
             row.clear();
@@ -455,7 +465,7 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
                             std::vector<std::vector<QVariant>> &out, Rows rows)
 {
     readStatement(
-        sql, params, limit, false, [&out](std::vector<QVariant> &row) { out.push_back(std::move(row)); }, rows);
+        sql, params, limit, [&out](std::vector<QVariant> &row) { out.push_back(std::move(row)); }, rows);
 }
 
 QString Dataset::Reader::statement(const Dataset &ds, const std::vector<Condition> &conditions, bool keysOnly,
@@ -669,11 +679,22 @@ QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVa
         if (q.start(c, sql, params)) {
             if (q.columnCount() < n)
                 return QStringLiteral("the key's columns are not those of the statement");
+            // A text held as it is read and of ASCII characters alone is written straight from SQLite's bytes:
+            // the text a value made of it would give.
+            std::vector<std::vector<int>> each(static_cast<size_t>(n));
+            std::vector<char> asText(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                each[size_t(i)] = {i};
+                asText[size_t(i)] = heldAsText(kinds[size_t(i)]);
+            }
             for (; q.atRow(); q.next()) {
-                for (int i = 0; i < n; ++i)
-                    key[size_t(i)] = sqliteValue(q, i, kinds[size_t(i)], nullptr);
                 text.clear();
-                RecordKeys::putText(text, key, columns, kinds);
+                for (int i = 0; i < n; ++i) {
+                    if (asText[size_t(i)] && q.storage(i) == SqliteRows::Text && RecordKeys::putAscii(text, q.text(i)))
+                        continue;
+                    key[size_t(i)] = sqliteValue(q, i, kinds[size_t(i)], nullptr);
+                    RecordKeys::putText(text, key, each[size_t(i)], kinds);
+                }
                 keys.append(text);
             }
             if (q.failed()) {
@@ -710,22 +731,16 @@ QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVa
 void Dataset::readKeys()
 {
     Reader &r = *reader_;
-    std::vector<int> columns(r.keys.size());
-    for (size_t i = 0; i < columns.size(); ++i)
-        columns[i] = int(i);
     RecordKeys keys;
-    std::string text;
     std::map<int, QVariant> sums;
     {
         // The count and the sums of one moment.
         const db::ReadSnapshot moment(db_);
         QVariantList params;
         const QString sql = keysStatement(params);
-        readStatement(sql, params, -1, true, [&](std::vector<QVariant> &key) {
-            text.clear();
-            RecordKeys::putText(text, key, columns, r.keyKinds);
-            keys.append(text);
-        });
+        const QString failure = readKeysOn(db_, sql, params, r.keyKinds, keys);
+        if (!failure.isEmpty())
+            db::raise(db_, QSqlError(QString(), failure, QSqlError::StatementError), sql);
         for (const int field : fieldsToSum()) {
             try {
                 QSqlQuery q(db_);

@@ -30,6 +30,13 @@ namespace grid {
 // error, and that ten-thousandth is the value (in ten-thousandths); the decimal text route gives the same.
 std::optional<int64_t> tenThousandths(double x);
 
+// Whether a field of the kind holds a text value as the text it was read as (texts, dates and times kept as text);
+// numbers are made of it.
+inline bool heldAsText(FieldKind kind)
+{
+    return !isFloatKind(kind) && !isIntegerKind(kind) && kind != FieldKind::LargeInt;
+}
+
 // The display text of a value of a field of the kind: numbers without trailing zeros (at most 4 decimals), booleans
 // "True"/"False", null "".
 QString displayOf(const QVariant &v, FieldKind kind);
@@ -86,6 +93,9 @@ public:
     // The same appended to out (a reader of many keys reuses one text).
     static void putText(std::string &out, const std::vector<QVariant> &row, const std::vector<int> &columns,
                         const std::vector<FieldKind> &kinds);
+    // A text value of UTF-8 bytes (of a field of a kind held as text) appended to out as putText writes it, when
+    // the bytes are ASCII characters alone; false (nothing appended) otherwise.
+    static bool putAscii(std::string &out, QByteArrayView text);
     // The values of a key's text as a statement binds them: a decimal of a float field as a number on SQLite (which
     // compares it with the stored REAL), as its exact text on PostgreSQL (which reads it as the column's numeric).
     static QVariantList valuesOf(std::string_view text, bool sqlite);

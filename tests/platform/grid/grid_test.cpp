@@ -853,6 +853,50 @@ TEST_F(GridManyRowsTest, FootersCountAndFindCoverEveryRowOfAPartlyReadGrid)
     EXPECT_EQ(walked, kRows);
 }
 
+// Lists keyed by texts of ASCII characters and of others, and by whole numbers, counted in the background and at
+// once: every record is found in its page, where the database's own order puts it, and none is taken for gone.
+TEST_F(GridManyRowsTest, KeysOfAnyTextFindTheirRecordsInTheirPages)
+{
+    {
+        db::Transaction tx(database.db());
+        vextest::Seeding seeding(database.db());
+        vextest::seed(database.db(), "CREATE TABLE lenses (name VARCHAR(20) PRIMARY KEY, no INTEGER UNIQUE)");
+        db::Query q(database.db(), "INSERT INTO lenses VALUES (?, ?)");
+        const QStringList names{"A", "镜片", "Zé", "b"};
+        for (int i = 1; i <= kRows; ++i) {
+            q.add(names[i % 4] + QString::number(i)).add(i * 7919 % 10007 - 5000);
+            q.exec();
+        }
+        tx.commit();
+    }
+    grid->setColumns({{.fieldName = "name", .footer = {.kind = FooterKind::Count}}, {.fieldName = "no"}});
+    grid->setFooterRowCount(1);
+    for (const QString key : {"name", "no"}) {
+        const QString sql = "SELECT name, no FROM lenses ORDER BY " + key;
+        QStringList order;
+        for (db::Result r = db::exec(database.db(), sql); r.next();)
+            order << r.value(0).toString() + QLatin1Char('/') + r.value(1).toString();
+        for (const bool background : {true, false}) {
+            SCOPED_TRACE(key.toStdString() + (background ? ", counted in the background" : ", counted at once"));
+            ds->setPageKey(key);
+            ds->open(database.db(), sql);
+            if (background)
+                waitUntilCounted();
+            else
+                ds->countRecords();
+            ASSERT_TRUE(ds->isCounted());
+            ASSERT_EQ(ds->recordCount(), order.size());
+            // Pages not read yet, from the last back to the first rows.
+            for (const int row : {int(order.size()) - 1, int(order.size()) / 2, 300, 0}) {
+                ASSERT_TRUE(ds->hasRecord(row));
+                EXPECT_EQ(ds->value(row, "name").toString() + QLatin1Char('/') + ds->value(row, "no").toString(),
+                          order[row]);
+            }
+            EXPECT_EQ(ds->recordCount(), order.size());
+        }
+    }
+}
+
 // What a user reaches, read from the cells at the top and at the bottom of the rows shown and from the current cell:
 // every move lands in one step and reads the rows it lands on, not every row before them.
 TEST_F(GridManyRowsTest, KeysAndTheScrollbarReachTheRowsAUserExpects)
