@@ -402,13 +402,10 @@ private:
     // around a page hold to a few pages), whose statement PostgreSQL keeps prepared for the next page, which is then
     // one round trip (a statement that may give every row is read row by row instead, never held whole).
     enum class Rows { Any, Page };
-    // Runs a reading statement and hands up to limit of its rows (all for a negative limit) to take: each of the
+    // Runs a reading statement and appends up to limit of its rows (all for a negative limit) to out: each of the
     // reader's column kinds with room for the calculated fields. The statement is finished before it returns. The
     // reader's first read makes the fields of the statement's columns. On SQLite the rows come through SQLite's own
     // interface where it takes the statement, otherwise through Qt's driver. Throws db::Error.
-    void readStatement(const QString &sql, const QVariantList &params, int limit,
-                       const std::function<void(std::vector<QVariant> &row)> &take, Rows rows = Rows::Any);
-    // The rows appended to out.
     void readStatement(const QString &sql, const QVariantList &params, int limit,
                        std::vector<std::vector<QVariant>> &out, Rows rows = Rows::Any);
     // A value of an SQLite row as the dataset holds it (recent: the reader whose recent values of the column it

@@ -394,12 +394,11 @@ QVariant Dataset::sqliteValue(const SqliteRows &q, int i, FieldKind kind, Reader
 }
 
 void Dataset::readStatement(const QString &sql, const QVariantList &params, int limit,
-                            const std::function<void(std::vector<QVariant> &row)> &take, Rows rows)
+                            std::vector<std::vector<QVariant>> &out, Rows rows)
 {
     Reader &r = *reader_;
     const bool first = r.kinds.empty();
     const size_t room = calcFields_.size();
-    std::vector<QVariant> row;
     if (db::engineOf(db_) == db::Engine::SQLite) {
         SqliteRows q;
         if (q.start(db_, sql, params)) {
@@ -415,12 +414,11 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
             const std::vector<FieldKind> &kinds = r.kinds;
             const int n = std::min(int(kinds.size()), q.columnCount());
             for (int read = 0; q.atRow() && (limit < 0 || read < limit); q.next(), ++read) {
-                row.clear();
+                std::vector<QVariant> &row = out.emplace_back();
                 row.reserve(size_t(n) + room);
                 for (int i = 0; i < n; ++i)
                     row.push_back(sqliteValue(q, i, kinds[size_t(i)], &r));
                 row.resize(size_t(n) + room);
-                take(row);
             }
             if (q.failed()) {
                 const QString failure = q.errorText();
@@ -437,12 +435,11 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
         const std::vector<FieldKind> &kinds = r.kinds;
         const int n = std::min(int(kinds.size()), q.record().count());
         for (int read = 0; (limit < 0 || read < limit) && q.next(); ++read) {
-            row.clear();
+            std::vector<QVariant> &row = out.emplace_back();
             row.reserve(size_t(n) + room);
             for (int i = 0; i < n; ++i)
                 row.push_back(normalise(q.value(i), kinds[size_t(i)]));
             row.resize(size_t(n) + room);
-            take(row);
         }
     };
     if (rows == Rows::Page && db::engineOf(db_) == db::Engine::PostgreSQL) {
@@ -459,13 +456,6 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
             bound.addBindValue(p);
     });
     readRows(q);
-}
-
-void Dataset::readStatement(const QString &sql, const QVariantList &params, int limit,
-                            std::vector<std::vector<QVariant>> &out, Rows rows)
-{
-    readStatement(
-        sql, params, limit, [&out](std::vector<QVariant> &row) { out.push_back(std::move(row)); }, rows);
 }
 
 QString Dataset::Reader::statement(const Dataset &ds, const std::vector<Condition> &conditions, bool keysOnly,
