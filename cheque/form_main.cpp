@@ -23,6 +23,8 @@ namespace {
 const QString DateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 const QString Cash = QStringLiteral("现金");
 const QString Transfer = QStringLiteral("转帐");
+// The date box's lowest value stands for a cheque without a date: the box shows it blank.
+const QDateTime NoDate(QDate(1900, 1, 1), QTime(0, 0));
 
 // Template kind -> file suffix: cash%1.frf, carry%1.frf, acarry%1.frf.
 QString kindSuffix(const QString &kind, bool *known)
@@ -104,6 +106,8 @@ TForm_main::TForm_main(QWidget *parent) : ui::DialogWindow(parent), bbdy_(std::m
     csj->setObjectName(QStringLiteral("csj"));
     csj->setCalendarPopup(true);
     csj->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    csj->setMinimumDateTime(NoDate);
+    csj->setSpecialValueText(QStringLiteral(" "));
     csj->setDateTime(QDateTime::currentDateTime());
     sj = new QLabel(this);
     sj->setObjectName(QStringLiteral("sj"));
@@ -305,6 +309,12 @@ void TForm_main::shown()
         boxes_->bind(rxdbj, QStringLiteral("ZPJE"));
         boxes_->bind(snccy, QStringLiteral("ZPJE"));
         boxes_->bind(czphm, QStringLiteral("zphm"));
+        // A cheque begun by typing into a box, without "增加", is dated as the date box shows (today's date when it
+        // shows none), as "增加" dates one.
+        z->setOnNewRecord([this](int row) {
+            const QDateTime shown = csj->dateTime() == NoDate ? QDateTime::currentDateTime() : csj->dateTime();
+            Data->ZPJE->setValue(row, QStringLiteral("date"), shown.toString(DateFormat));
+        });
     }
     z->last();
     fillDataBoxes();
@@ -312,13 +322,27 @@ void TForm_main::shown()
     czplx->setFocus();
 }
 
-// The date box shows the current cheque's date (stored as text in the register's own format).
+QDateTime TForm_main::chequeDate() const
+{
+    return QDateTime::fromString(Data->ZPJE->value(QStringLiteral("date")).toString(), DateFormat);
+}
+
+// The date box shows the current cheque's date (stored as text in the register's own format), blank for a cheque
+// stored without one. With no cheque it keeps the date a new one gets; a cheque being begun is dated from the box
+// as soon as it is (see the new-record hook), so the box is left as it is meanwhile.
 void TForm_main::fillDataBoxes()
 {
     Dataset *z = Data->ZPJE;
+    if (z->currentRow() < 0)
+        return;
+    QDateTime date = chequeDate();
+    if (!date.isValid()) {
+        if (z->state() == Dataset::Insert)
+            return;
+        date = NoDate;
+    }
     filling_ = true;
-    const QDateTime date = QDateTime::fromString(z->value(QStringLiteral("date")).toString(), DateFormat);
-    if (date.isValid() && date != csj->dateTime())
+    if (date != csj->dateTime())
         csj->setDateTime(date);
     filling_ = false;
 }
@@ -355,9 +379,11 @@ void TForm_main::displayRow()
 
 void TForm_main::csjChange()
 {
-    sj->setText(DateToChineseUpper(csj->date()));
+    const bool none = csj->dateTime() == NoDate;
+    sj->setText(none ? QString() : DateToChineseUpper(csj->date()));
     if (!filling_ && Data && Data->ZPJE->isOpen())
-        Data->ZPJE->setValue(QStringLiteral("date"), csj->dateTime().toString(DateFormat));
+        Data->ZPJE->setValue(QStringLiteral("date"),
+                             none ? QVariant() : QVariant(csj->dateTime().toString(DateFormat)));
 }
 
 void TForm_main::rxdbjChange()
@@ -515,10 +541,11 @@ void TForm_main::setPrintVariables()
 
 void TForm_main::SetCashChequeVariables()
 {
-    const QDate date = csj->date();
-    setVariable(QStringLiteral("var_year"), YearToChineseUpper(date));
-    setVariable(QStringLiteral("var_month"), MonthToChineseUpper(date));
-    setVariable(QStringLiteral("var_day"), DayToChineseUpper(date));
+    // The cheque's own date, as the template's dataset carries it; a cheque without one prints none.
+    const QDateTime date = chequeDate();
+    setVariable(QStringLiteral("var_year"), date.isValid() ? YearToChineseUpper(date) : QString());
+    setVariable(QStringLiteral("var_month"), date.isValid() ? MonthToChineseUpper(date) : QString());
+    setVariable(QStringLiteral("var_day"), date.isValid() ? DayToChineseUpper(date) : QString());
     setVariable(QStringLiteral("var_je"), cdx->text());
     const db::Decimal amount = db::Decimal::fromVariant(Data->ZPJE->value(QStringLiteral("ZPJE")));
     setVariable(QStringLiteral("var_xiaoxieje"), QStringLiteral("￥") + FenText(amount));

@@ -110,6 +110,8 @@ protected:
 
 private:
     void fillDataBoxes();
+    // The current cheque's date; invalid when it has none.
+    QDateTime chequeDate() const;
     void setBrowseButtons(bool on);
     void setPrintVariables();
     void setVariable(const QString &name, const QVariant &value);

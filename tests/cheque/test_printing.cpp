@@ -71,6 +71,7 @@ TEST(ChequeTemplates, EachShippedTemplateLoadsAndRendersOnePage)
 struct Printed {
     QString file;
     QVariantMap variables;
+    QString text; // what the page prints
 };
 
 class Printing : public ChequeTest {
@@ -80,12 +81,18 @@ protected:
         ChequeTest::SetUp();
         standardLists();
         w = showMain();
+        watch();
+    }
+    // Keeps what each print and design request of the register window would have shown.
+    void watch()
+    {
         w->previewHandler = [this](report::Report &r) {
             Printed p;
             p.file = QFileInfo(r.fileName()).fileName();
             for (const char *v : {"dskyt", "dkhh", "dyhzh", "dskdw", "var_year", "var_month", "var_day", "var_je",
                                   "var_xiaoxieje", "var_cell15"})
                 p.variables.insert(QString::fromLatin1(v), r.variable(QString::fromLatin1(v)));
+            p.text = r.pageTexts(0).join(QLatin1Char('|'));
             printed << p;
             if (!pdfPath.isEmpty()) {
                 EXPECT_TRUE(r.exportPdf(pdfPath));
@@ -96,13 +103,17 @@ protected:
     void enter(const QString &type, const QString &bank, const QString &amount, const QString &number)
     {
         vextest::click(w->BitBtn1);
+        fill(type, bank, amount, number);
+        w->csj->setDate(QDate(2024, 3, 9));
+    }
+    void fill(const QString &type, const QString &bank, const QString &amount, const QString &number)
+    {
         chequetest::type(w->czplx->lineEdit(), type);
         chequetest::type(w->rxdbj, amount);
         chequetest::type(w->cdw, QStringLiteral("明光眼镜厂"));
         chequetest::type(w->czphm, number);
         chequetest::type(w->cyh->lineEdit(), bank);
         chequetest::type(w->cyt->lineEdit(), QStringLiteral("货款"));
-        w->csj->setDate(QDate(2024, 3, 9));
     }
     TForm_main *w = nullptr;
     QList<Printed> printed;
@@ -158,6 +169,72 @@ TEST_F(Printing, EveryTemplateGetsThisChequesDateAndAmount)
     EXPECT_EQ(p.variables.value("var_day").toString(), QStringLiteral("零贰拾"));
     EXPECT_EQ(p.variables.value("var_je").toString(), QStringLiteral("贰拾元整"));
     EXPECT_EQ(p.variables.value("dkhh").toString(), QStringLiteral("建行解放路支行"));
+}
+
+// The date a print carries: in capitals on the cheque, in figures on its stub.
+struct PrintedDate { QString year, month, day, stub; };
+PrintedDate printedDate(const QDate &d)
+{
+    if (!d.isValid())
+        return {};
+    return {YearToChineseUpper(d), MonthToChineseUpper(d), DayToChineseUpper(d),
+            d.toString(QStringLiteral("yyyy年M月d日"))};
+}
+void expectPrintedDate(const Printed &p, const QDate &d, const char *at)
+{
+    const PrintedDate e = printedDate(d);
+    EXPECT_EQ(p.variables.value("var_year").toString(), e.year) << at;
+    EXPECT_EQ(p.variables.value("var_month").toString(), e.month) << at;
+    EXPECT_EQ(p.variables.value("var_day").toString(), e.day) << at;
+    if (d.isValid()) {
+        EXPECT_TRUE(p.text.contains(e.year) && p.text.contains(e.stub)) << at << ": " << p.text.toStdString();
+    } else {
+        EXPECT_FALSE(p.text.contains(QStringLiteral("年"))) << at << ": " << p.text.toStdString();
+    }
+}
+
+TEST_F(Printing, EachChequePrintsItsStoredDate)
+{
+    // One typed straight into the empty register, without "增加", one dated by hand.
+    const QDate shown = w->csj->date();
+    fill(Cash, QStringLiteral("工行中山路支行"), QStringLiteral("10"), QStringLiteral("C1"));
+    vextest::click(w->BitBtn2);
+    enter(Cash, QStringLiteral("建行解放路支行"), QStringLiteral("20"), QStringLiteral("C2"));
+    vextest::click(w->BitBtn2);
+    ASSERT_TRUE(script().texts().isEmpty()) << script().lastText().toStdString();
+
+    const struct { const char *button; QDate date; } moves[] = {
+        {"DBN1_first", shown}, {"DBN1_next", QDate(2024, 3, 9)}, {"DBN1_prior", shown}};
+    for (const auto &m : moves) {
+        vextest::click(w, QString::fromLatin1(m.button));
+        vextest::click(w->BitBtn3);
+        ASSERT_FALSE(printed.isEmpty()) << m.button;
+        expectPrintedDate(printed.last(), m.date, m.button);
+    }
+    EXPECT_EQ(printed.size(), 3);
+    EXPECT_EQ(count(QStringLiteral("ZPJE")), 2);
+}
+
+TEST_F(Printing, ChequeStoredWithoutADatePrintsNone)
+{
+    const QString insert =
+        QStringLiteral("INSERT INTO ZPJE (lb, yt_h, yh_h, dw_h, ZPJE, date, zphm) VALUES (1, 1, 1, 1, 10, ?, ?)");
+    vextest::seed(db(), insert, {QStringLiteral("2024-03-09 10:00:00"), QStringLiteral("D1")});
+    vextest::seed(db(), insert, {QVariant(), QStringLiteral("D2")});
+    createChequeWindows();
+    w = showMain();
+    watch();
+    const struct { const char *button; QDate date; } moves[] = {
+        {nullptr, {}}, {"DBN1_prior", QDate(2024, 3, 9)}, {"DBN1_next", {}}};
+    for (const auto &m : moves) {
+        if (m.button)
+            vextest::click(w, QString::fromLatin1(m.button));
+        vextest::click(w->BitBtn3);
+        ASSERT_FALSE(printed.isEmpty());
+        expectPrintedDate(printed.last(), m.date, m.button ? m.button : "start");
+    }
+    EXPECT_EQ(printed.size(), 3);
+    EXPECT_EQ(count(QStringLiteral("ZPJE"), QStringLiteral("date IS NULL")), 1);
 }
 
 TEST_F(Printing, TransferChequeFollowsThePrintMode)

@@ -394,6 +394,80 @@ TEST_F(Register, NavigatorShowsEachStoredCheque)
     EXPECT_EQ(again->cyt->currentText(), b.purpose);
 }
 
+TEST_F(Register, ChequeTypedWithoutNewIsStoredWithTheDateTheBoxShows)
+{
+    // Straight into the empty register: the first box typed (the date box among them) begins the cheque.
+    const struct { const char *what; QDate picked; } starts[] = {
+        {"date left as shown", {}}, {"date picked first", QDate(2024, 3, 9)}};
+    Cheque a;
+    QDate shown;
+    for (const auto &s : starts) {
+        vextest::seed(db(), QStringLiteral("DELETE FROM ZPJE"));
+        createChequeWindows();
+        w = showMain();
+        EXPECT_EQ(w->csj->date(), QDate::currentDate()) << s.what;
+        if (s.picked.isValid())
+            w->csj->setDate(s.picked);
+        shown = w->csj->date();
+        enter(a);
+        vextest::click(w->BitBtn2);
+        ASSERT_TRUE(script().texts().isEmpty()) << s.what << ": " << script().lastText().toStdString();
+        EXPECT_EQ(count(QStringLiteral("ZPJE"), QStringLiteral("zphm = ? AND date LIKE ?"),
+                        {a.number, shown.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" %")}), 1)
+            << s.what;
+        EXPECT_EQ(w->csj->date(), shown) << s.what;
+    }
+
+    Cheque b;
+    b.number = QStringLiteral("B-2");
+    newCheque(b);
+    w->csj->setDate(QDate(2025, 10, 20));
+    vextest::click(w->BitBtn2);
+    ASSERT_TRUE(script().texts().isEmpty()) << script().lastText().toStdString();
+
+    // Moving between them, the box shows each cheque's stored date.
+    const struct { const char *button; QDate date; } moves[] = {
+        {"DBN1_first", shown}, {"DBN1_next", QDate(2025, 10, 20)}, {"DBN1_prior", shown}};
+    for (const auto &m : moves) {
+        vextest::click(w, QString::fromLatin1(m.button));
+        EXPECT_EQ(w->csj->date(), m.date) << m.button;
+        EXPECT_EQ(w->sj->text(), DateToChineseUpper(m.date)) << m.button;
+    }
+    EXPECT_EQ(count(QStringLiteral("ZPJE"), QStringLiteral("date IS NULL")), 0);
+}
+
+TEST_F(Register, ChequeStoredWithoutADateShowsABlankDate)
+{
+    // As an earlier program left them: a cheque between two others has no date.
+    const QString insert =
+        QStringLiteral("INSERT INTO ZPJE (lb, yt_h, yh_h, dw_h, ZPJE, date, zphm) VALUES (2, 1, 1, 1, 10, ?, ?)");
+    vextest::seed(db(), insert, {QStringLiteral("2024-03-09 10:00:00"), QStringLiteral("D1")});
+    vextest::seed(db(), insert, {QVariant(), QStringLiteral("D2")});
+    vextest::seed(db(), insert, {QStringLiteral("2025-10-20 09:30:00"), QStringLiteral("D3")});
+    createChequeWindows();
+    w = showMain();
+    const struct { const char *button; const char *number; QDate date; } moves[] = {
+        {nullptr, "D3", QDate(2025, 10, 20)}, {"DBN1_prior", "D2", {}}, {"DBN1_prior", "D1", QDate(2024, 3, 9)},
+        {"DBN1_next", "D2", {}}, {"DBN1_last", "D3", QDate(2025, 10, 20)}};
+    for (const auto &m : moves) {
+        if (m.button)
+            vextest::click(w, QString::fromLatin1(m.button));
+        const char *at = m.button ? m.button : "start";
+        ASSERT_EQ(w->czphm->text(), QString::fromLatin1(m.number)) << at;
+        if (m.date.isValid()) {
+            EXPECT_EQ(w->csj->date(), m.date) << at;
+            EXPECT_EQ(w->sj->text(), DateToChineseUpper(m.date)) << at;
+        } else {
+            EXPECT_TRUE(w->csj->text().trimmed().isEmpty()) << at << ": " << w->csj->text().toStdString();
+            EXPECT_TRUE(w->sj->text().isEmpty()) << at << ": " << w->sj->text().toStdString();
+        }
+    }
+    // Only showing them stores nothing.
+    EXPECT_EQ(count(QStringLiteral("ZPJE"), QStringLiteral("date IS NULL AND zphm = 'D2'")), 1);
+    EXPECT_EQ(count(QStringLiteral("ZPJE"), QStringLiteral("date = '2024-03-09 10:00:00'")), 1);
+    EXPECT_TRUE(script().texts().isEmpty());
+}
+
 TEST_F(Register, ClosingAsksFirst)
 {
     script().answer(false);
