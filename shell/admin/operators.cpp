@@ -216,6 +216,15 @@ QString TForm_clzhgl::selectedRoom() const
 void TForm_clzhgl::setEditing(bool editing)
 {
     Edit_id->setEnabled(!editing);
+    // 保存 keeps an edited operator's password: the boxes take a password only for a new operator; while an
+    // operator is edited they are empty and say how his password is reset.
+    for (QLineEdit *e : {Edit_psd, Edit_psd1}) {
+        if (editing)
+            e->clear();
+        e->setEnabled(!editing);
+        e->setToolTip(editing ? QStringLiteral("已有操作员的密码不在这里修改：按“初始化密码”恢复为初始密码")
+                              : QString());
+    }
     BitBtn4->setEnabled(editing);
     BitBtn2->setEnabled(!editing);
     BitBtn5->setEnabled(!editing);

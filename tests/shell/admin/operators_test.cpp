@@ -6,13 +6,17 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
+#include "tests/support/main_window.h"
 #include "tests/support/seeding.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 
 using vextest::choose;
 using vextest::click;
@@ -71,6 +75,51 @@ protected:
         QTreeWidgetItem *n = w.CheckTreeView1->findNode(name);
         return n ? n->checkState(0) : Qt::PartiallyChecked;
     }
+};
+
+// The operators window as the user meets it: opened from 基本信息 → 用户及权限 of the logged-in main window.
+class OperatorWindowTest : public vextest::MainWindowTestOn<OperatorTest> {
+protected:
+    void SetUp() override
+    {
+        MainWindowTestOn::SetUp();
+        grantAll(QStringLiteral("admin"));
+        main_ = logIn();
+    }
+    // Runs `work` on the window while it is open, then closes it.
+    void withOperatorsWindow(const std::function<void(TForm_clzhgl &)> &work)
+    {
+        bool ran = false;
+        script().modal([&](QDialog *d) {
+            ran = true;
+            auto *w = qobject_cast<TForm_clzhgl *>(d);
+            ASSERT_NE(w, nullptr) << d->metaObject()->className();
+            work(*w);
+        });
+        vextest::chooseMenu(main_, {QStringLiteral("基本信息"), QStringLiteral("用户及权限")});
+        EXPECT_TRUE(ran);
+    }
+    // Double-clicks the grid row that shows the operator's id and room.
+    static void doubleClickOperator(TForm_clzhgl &w, const QString &id, const QString &room)
+    {
+        grid::DataGrid *g = w.DBGridEh1;
+        const int idColumn = g->columnIndex(QStringLiteral("user_id"));
+        const int roomColumn = g->columnIndex(QStringLiteral("factory_id"));
+        for (int r = 0; r < g->dataset()->recordCount(); ++r)
+            if (g->cellText(r, idColumn) == id && g->cellText(r, roomColumn) == room) {
+                const QPoint at = g->view()->visualRect(g->view()->model()->index(r, idColumn)).center();
+                QTest::mouseClick(g->view()->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(g->view()->viewport(), Qt::LeftButton, {}, at);
+                return;
+            }
+        ADD_FAILURE() << "no row shows " << id.toStdString() << " " << room.toStdString();
+    }
+    QString digestOf(const QString &id, const QString &room)
+    {
+        return value("SELECT password FROM sys_user WHERE user_id = ? AND factory_id = ?", {id, room}).toString();
+    }
+
+    TForm_Main *main_ = nullptr;
 };
 
 } // namespace
@@ -150,6 +199,41 @@ TEST_F(OperatorTest, EditSavesNameAndRoomOfTheChosenRow)
     EXPECT_TRUE(w.Edit_id->isEnabled());
     EXPECT_FALSE(w.BitBtn4->isEnabled());
     EXPECT_TRUE(w.BitBtn5->isEnabled());
+}
+
+TEST_F(OperatorWindowTest, AnEditedOperatorTakesNoPasswordAndKeepsHisOwn)
+{
+    vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES "
+                        "('001', 'a', ?, 'K01'), ('001', 'a', ?, 'K02')",
+                  {sys::MD5Hex("old1"), sys::MD5Hex("old1")});
+    withOperatorsWindow([&](TForm_clzhgl &w) {
+        // A password half typed for a new operator goes when an operator is chosen for editing.
+        type(&w, "Edit_psd", "half");
+        doubleClickOperator(w, "001", "K01");
+        ASSERT_EQ(w.Edit_name->text(), "a");
+        for (const char *box : {"Edit_psd", "Edit_psd1"}) {
+            SCOPED_TRACE(box);
+            auto *e = find<QLineEdit>(&w, box);
+            type(e, "new1");
+            EXPECT_EQ(e->text(), "");
+            EXPECT_FALSE(e->isEnabled());
+            EXPECT_TRUE(e->toolTip().contains("初始化密码"));
+        }
+        // 保存 stores the other fields and leaves the password as it was, in every room of the operator.
+        script().clear();
+        type(&w, "Edit_name", "张三");
+        click(&w, "BitBtn4");
+        EXPECT_EQ(script().texts(), QStringList{"保存信息成功！"});
+        EXPECT_EQ(vextest::count(db(), "sys_user", "user_id = '001' AND factory_id = 'K01' AND user_name = '张三'"), 1);
+        for (const char *room : {"K01", "K02"})
+            EXPECT_EQ(digestOf("001", room), sys::MD5Hex("old1")) << room;
+
+        // A new operator gets the password typed for him.
+        addOperator(w, "002", "李四", "new2", "new2", "K02|二店");
+        EXPECT_EQ(script().texts(), QStringList{"插入信息成功！"});
+        EXPECT_EQ(digestOf("002", "K02"), sys::MD5Hex("new2"));
+        EXPECT_TRUE(find<QLineEdit>(&w, "Edit_psd")->toolTip().isEmpty());
+    });
 }
 
 TEST_F(OperatorTest, TheLoggedInOperatorAndTheLastOperatorManagerAreNotDeleted)
