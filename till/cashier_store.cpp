@@ -17,6 +17,14 @@ std::optional<Company> CashierStore::company() const
     return Company{records::companyNumber(q.value(0)), q.value(1).toString(), q.value(2).toString()};
 }
 
+std::optional<QString> CashierStore::roomName(const QString &roomId) const
+{
+    db::Result q = db::exec(db_, QStringLiteral("SELECT room_name FROM storeroom WHERE room_id = ?"), {roomId});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toString();
+}
+
 QStringList CashierStore::cashiers(const QString &roomId) const
 {
     db::Result q = db::exec(db_, QStringLiteral("SELECT user_id FROM sys_user WHERE factory_id = ? ORDER BY user_id"),

@@ -26,6 +26,9 @@ public:
 
     // nullopt when the account set has no company row.
     std::optional<Company> company() const;
+    // The name of the room whose id is roomId exactly as the cashiers are matched (storeroom.room_id); nullopt when
+    // the set has no such room.
+    std::optional<QString> roomName(const QString &roomId) const;
     // The user ids of the room's cashiers, sorted without regard to case.
     QStringList cashiers(const QString &roomId) const;
     // The room's cashier whose password digest is the digest of the trimmed password; nullopt when none.

@@ -226,7 +226,14 @@ void TForm_info::BitBtn_saveClick()
     }
     // Before the login the next connection uses them; a logged-in till keeps its connection until it starts again.
     const bool loggedIn = Form_Main && !Form_Main->CurrentUserId.isEmpty();
-    ui::info(kInfo, loggedIn ? QStringLiteral("修改完成,重新启动程序才能生效！") : QStringLiteral("修改完成,登录时生效！"));
+    QString told = loggedIn ? QStringLiteral("修改完成,重新启动程序才能生效！") : QStringLiteral("修改完成,登录时生效！");
+    // The settings are this workstation's own and stay saved; a room the set does not have is said with them, since
+    // the login would list nobody. A set these settings cannot reach says nothing of the room.
+    if (setHasRoom(*back) == false)
+        told += QStringLiteral("\n但%1，登录时不会列出用户：请先在后台的“基本信息 → 库房设置”中建立这个库房，"
+                               "或改正销售库房编号后再按“保存”。")
+                    .arg(missingRoomWords(*back));
+    ui::info(kInfo, told);
 }
 
 void TForm_info::BitBtn_sysinfosaveClick()

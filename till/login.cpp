@@ -148,12 +148,31 @@ void TForm_Login::start()
     const CashierStore cashiers(DM->ADOConnection);
     if (const auto company = cashiers.company())
         ctx.FactoryId = company->factoryId;
+    const QStringList users = cashiers.cashiers(ctx.RoomId);
     ComboBox_User->clear();
-    ComboBox_User->addItems(cashiers.cashiers(ctx.RoomId));
+    ComboBox_User->addItems(users);
     ComboBox_User->setCurrentIndex(-1);
     Edit_PWD->clear();
     connected_ = true;
     ComboBox_User->setFocus();
+    if (users.isEmpty())
+        ui::info(kInfo, nobodyListed(cashiers));
+}
+
+// Why the room lists no cashier, and where that is mended: the room code in the settings or the back office.
+QString TForm_Login::nobodyListed(const CashierStore &cashiers) const
+{
+    const TTillContext &ctx = context();
+    const auto room = cashiers.roomName(ctx.RoomId);
+    if (!room)
+        return QStringLiteral("%1，所以没有可以登录的用户。\n“%2”是本机的销售库房编号，在本窗口的“设置”"
+                              "（POS端基本信息）中填写；库房在后台的“基本信息 → 库房设置”中建立。")
+            .arg(missingRoomWords(ctx.LocalSettings), ctx.RoomId);
+    const QString named = room->trimmed().isEmpty() ? QStringLiteral("库房“%1”").arg(ctx.RoomId)
+                                                    : QStringLiteral("库房“%1”（%2）").arg(ctx.RoomId, room->trimmed());
+    return QStringLiteral("%1还没有收银员，所以没有可以登录的用户。\n请在后台的“基本信息 → 用户及权限”中"
+                          "为这个库房建立操作员，所属仓库选这个库房。")
+        .arg(named);
 }
 
 void TForm_Login::BitBtn_OKClick()

@@ -12,6 +12,7 @@ class QLineEdit;
 
 namespace till {
 
+class CashierStore;
 class TForm_Login;
 extern QPointer<TForm_Login> Form_Login;
 
@@ -40,6 +41,7 @@ protected:
 
 private:
     bool connectServer();
+    QString nobodyListed(const CashierStore &cashiers) const;
     void fail(const QString &caption, const QString &text);
     bool connected_ = false;
     bool shownOnce_ = false;

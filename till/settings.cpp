@@ -2,6 +2,7 @@
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/demo.h"
 #include "database/accountsets/opening.h"
+#include "till/cashier_store.h"
 #include "platform/db/write.h"
 #include "platform/grid/dataset.h"
 #include "platform/sys/sys.h"
@@ -107,6 +108,34 @@ db::ConnectionSpec serverSpec(const Settings &s)
         throw db::Refusal(QString(), QStringLiteral("数据库类型“%1”无效").arg(s.dbDriver));
     }
     return spec;
+}
+
+std::optional<bool> setHasRoom(const Settings &s)
+{
+    const QString name = QStringLiteral("till_settings_room");
+    std::optional<bool> has;
+    try {
+        const db::ConnectionSpec spec = serverSpec(s);
+        const QSqlDatabase set = accountsets::openExisting(spec, name);
+        has = CashierStore(set).roomName(s.roomId).has_value();
+    } catch (const db::Error &) {
+        // Not reached or not readable with these settings: nothing is known of the room.
+        has.reset();
+    }
+    if (QSqlDatabase::contains(name))
+        db::close(name);
+    return has;
+}
+
+QString setWords(const Settings &s)
+{
+    const QString name = s.zhangtaoName.trimmed(), set = s.zhangtaoDb.trimmed();
+    return name.isEmpty() ? QStringLiteral("帐套 %1").arg(set) : QStringLiteral("帐套“%1”（%2）").arg(name, set);
+}
+
+QString missingRoomWords(const Settings &s)
+{
+    return QStringLiteral("%1中没有库房“%2”").arg(setWords(s), s.roomId);
 }
 
 namespace {

@@ -52,6 +52,14 @@ int saveFlags(const QSqlDatabase &local, int ime, const QString &menu, const QSt
 // the PostgreSQL password file or the environment. Throws db::Error for an unusable set name.
 db::ConnectionSpec serverSpec(const Settings &s);
 
+// Whether the account set the settings reach has their room (a storeroom row whose room_id is the room id as
+// stored, as the login matches the room's cashiers); nullopt when the set cannot be reached or read with them.
+std::optional<bool> setHasRoom(const Settings &s);
+// How the till's messages name the set of the settings: 帐套“name”（database）, or 帐套 database without a name.
+QString setWords(const Settings &s);
+// The set of the settings has no room of their room id: 帐套“…”（…）中没有库房“id”.
+QString missingRoomWords(const Settings &s);
+
 // What the first start did with the workstation's row.
 struct FirstStart {
     bool setUp = false;     // the row names terminal 001 of the demo set's shop K03 西湖店: the till can log in

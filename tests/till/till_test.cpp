@@ -618,6 +618,154 @@ TEST_F(TillFlow, MissingOrIncompleteSettingsOpenTheSettingsWindow)
     }
 }
 
+// 保存 on the first page stores the settings as typed whatever the set holds; when the set they reach has not their
+// room, the same message says so and where it is mended. A terminal id the terminal list has not is no fault (the
+// till enters itself at the login), and a set that cannot be reached is not asked.
+TEST_F(TillFlow, SavingSettingsSaysWhenTheSetHasNotTheirRoom)
+{
+    const QString missingK9 = QStringLiteral("\n但帐套“测试帐套”（%1）中没有库房“K9”，登录时不会列出用户：请先在后台的"
+                                             "“基本信息 → 库房设置”中建立这个库房，或改正销售库房编号后再按“保存”。")
+                                  .arg(reachable().zhangtaoDb);
+    struct Case {
+        const char *name;
+        std::function<void(till::Settings &)> typed;
+        bool loggedIn;
+        QString told;
+    };
+    const Case cases[] = {
+        {"the set's room", [](till::Settings &) {}, false, QStringLiteral("修改完成,登录时生效！")},
+        {"a terminal the list has not", [](till::Settings &s) { s.posId = QStringLiteral("099"); }, false,
+         QStringLiteral("修改完成,登录时生效！")},
+        {"a room the set has not", [](till::Settings &s) { s.roomId = QStringLiteral("K9"); }, false,
+         QStringLiteral("修改完成,登录时生效！") + missingK9},
+        {"a room the set has not, logged in", [](till::Settings &s) { s.roomId = QStringLiteral("K9"); }, true,
+         QStringLiteral("修改完成,重新启动程序才能生效！") + missingK9},
+        // Only a blank differs from the set's room: the login matches the code as stored.
+        {"the set's room with a blank", [](till::Settings &s) { s.roomId = QStringLiteral("K1 "); }, false,
+         QStringLiteral("修改完成,登录时生效！\n但帐套“测试帐套”（%1）中没有库房“K1 ”，登录时不会列出用户："
+                        "请先在后台的“基本信息 → 库房设置”中建立这个库房，或改正销售库房编号后再按“保存”。")
+             .arg(reachable().zhangtaoDb)},
+        {"a room and a set that cannot be reached",
+         [](till::Settings &s) {
+             s.roomId = QStringLiteral("K9");
+             s.zhangtaoDb = QStringLiteral("nosuchset");
+         },
+         false, QStringLiteral("修改完成,登录时生效！")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        till::Settings typed = reachable();
+        c.typed(typed);
+        configure(till::Settings{});
+        script().clear();
+        till::TForm_Main *m = startMain();
+        if (c.loggedIn)
+            m->CurrentUserId = kCashier;
+        script().modal([&](QDialog *d) {
+            auto *w = qobject_cast<till::TForm_info *>(d);
+            ASSERT_TRUE(w) << d->metaObject()->className();
+            fillSettings(w, typed);
+            EXPECT_TRUE(w->isVisible());
+            vextest::click(w->BitBtn3);
+        });
+        m->LoadLocalSettings();
+        EXPECT_EQ(script().texts(), QStringList{c.told});
+        EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
+        // Stored as typed, and the till's context follows it.
+        QSqlDatabase ws = workstation();
+        const auto stored = till::readSettings(ws);
+        ws = QSqlDatabase();
+        db::close(QStringLiteral("ws_test"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->roomId, typed.roomId);
+        EXPECT_EQ(stored->posId, typed.posId);
+        EXPECT_EQ(stored->zhangtaoDb, typed.zhangtaoDb);
+        EXPECT_EQ(stored->roomName, typed.roomName);
+        EXPECT_EQ(m->RoomId, typed.roomId);
+        main_.reset();
+    }
+    // The set is only read.
+    EXPECT_EQ(vextest::count(db(), "storeroom"), 2);
+    EXPECT_EQ(vextest::count(db(), "pos_set"), 0);
+}
+
+// A login whose list is empty says why: the set has not the till's room (its code, where the code is set and where
+// rooms are made), or the room has no cashier yet. After the room is put right in 设置 the same window lists the
+// room's cashiers and logs in.
+TEST_F(TillFlow, ALoginListingNobodySaysWhy)
+{
+    vextest::seed(db(), "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K3', '湖滨店', '02')");
+    const QString set = reachable().zhangtaoDb;
+    const struct {
+        QString room;
+        QString told; // "" when the list has cashiers
+    } cases[] = {
+        {QStringLiteral("K1"), QString()},
+        {QStringLiteral("K9"),
+         QStringLiteral("帐套“测试帐套”（%1）中没有库房“K9”，所以没有可以登录的用户。\n“K9”是本机的销售库房编号，"
+                        "在本窗口的“设置”（POS端基本信息）中填写；库房在后台的“基本信息 → 库房设置”中建立。")
+             .arg(set)},
+        {QStringLiteral("K3"),
+         QStringLiteral("库房“K3”（湖滨店）还没有收银员，所以没有可以登录的用户。\n请在后台的“基本信息 → 用户及权限”中"
+                        "为这个库房建立操作员，所属仓库选这个库房。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.room.toStdString());
+        till::Settings s = reachable();
+        s.roomId = c.room;
+        configure(s);
+        script().clear();
+        till::TForm_Main *m = startMain();
+        int listed = -1;
+        script().modal([&](QDialog *d) {
+            auto *l = qobject_cast<till::TForm_Login *>(d);
+            ASSERT_TRUE(l);
+            QApplication::processEvents();
+            listed = l->ComboBox_User->count();
+            EXPECT_TRUE(l->isVisible()); // the cashier reads it and may use 设置
+            vextest::click(l->BitBtn_Can);
+        });
+        m->start();
+        EXPECT_EQ(listed, c.told.isEmpty() ? 1 : 0);
+        EXPECT_EQ(script().texts(), c.told.isEmpty() ? QStringList{} : QStringList{c.told});
+        EXPECT_TRUE(ProgramEndRequested());
+        EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
+        EXPECT_EQ(vextest::count(db(), "logtab"), 0);
+        main_.reset();
+    }
+
+    // The room put right in 设置: the login connects again and lists the room's cashier.
+    till::Settings wrong = reachable();
+    wrong.roomId = QStringLiteral("K9");
+    configure(wrong);
+    script().clear();
+    till::TForm_Main *m = startMain();
+    script().modal([&](QDialog *d) {
+        auto *l = qobject_cast<till::TForm_Login *>(d);
+        ASSERT_TRUE(l);
+        QApplication::processEvents();
+        ASSERT_EQ(l->ComboBox_User->count(), 0);
+        vextest::click(l->BitBtn_set);
+        ASSERT_EQ(l->ComboBox_User->count(), 1);
+        logIn(kCashier, QStringLiteral("123"))(d);
+    });
+    script().modal([&](QDialog *d) {
+        auto *w = qobject_cast<till::TForm_info *>(d);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->Edit_room_id->text(), "K9");
+        vextest::type(w->Edit_room_id, "K1");
+        vextest::click(w->BitBtn_save);
+        vextest::click(w->BitBtn3);
+    });
+    m->start();
+    ASSERT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(m->CurrentUserId, kCashier);
+    EXPECT_EQ(m->RoomId, "K1");
+    EXPECT_EQ(script().texts().size(), 2) << script().texts().join('|').toStdString();
+    EXPECT_TRUE(script().texts().first().startsWith(QStringLiteral("帐套“测试帐套”（%1）中没有库房“K9”").arg(set)));
+    EXPECT_EQ(script().lastText(), QStringLiteral("修改完成,登录时生效！"));
+}
+
 TEST_F(TillFlow, MenuAndToolBarFlagsAndThePresenceReport)
 {
     till::Settings s = reachable();
