@@ -7,8 +7,10 @@
 #include "platform/ui/ui.h"
 #include "platform/ui/money.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <algorithm>
 
 QPointer<TForm_qkjl> Form_qkjl;
@@ -27,7 +29,10 @@ bool mayChangePayments(const bills::BillIdentity &identity)
 } // namespace
 
 TForm_qkjl::TForm_qkjl(QWidget *parent)
-    : Window(Form_qkjl, parent), view_(this, [this] { readPayments(); }, [this] { adding(); })
+    : Window(Form_qkjl, parent),
+      view_(this, [this] { readPayments(); }, [this] { adding(); },
+            QStringLiteral("欠款记录列表已重新读出，请核对后再操作"),
+            QStringLiteral("欠款记录列表没有能重新读出，本次操作没有执行。"))
 {
     setupUi(this);
     ADOQ1 = new grid::Dataset(this);
@@ -44,6 +49,9 @@ TForm_qkjl::TForm_qkjl(QWidget *parent)
     ui::on(BitBtn_save, &QPushButton::clicked, this, &TForm_qkjl::BitBtn_saveClick);
     ui::on(BitBtn_del, &QPushButton::clicked, this, &TForm_qkjl::BitBtn_delClick);
     ui::on(DBGridEh1, &grid::DataGrid::doubleClicked, this, &TForm_qkjl::DBGridEh1DblClick);
+    // An empty list has no row to double-click: the click is seen on the list's area itself.
+    DBGridEh1->view()->viewport()->installEventFilter(this);
+    DBGridEh1->frozenView()->viewport()->installEventFilter(this);
     connect(BitBtn6, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -82,21 +90,42 @@ void TForm_qkjl::adding()
     Edit_bchkje->clear();
     Edit_note->clear();
     Edit_id->clear();
-    BitBtn_add->setEnabled(mayChange_);
-    BitBtn_save->setEnabled(false);
-    BitBtn_del->setEnabled(false);
+    enableButtons();
+}
+
+void TForm_qkjl::enableButtons()
+{
+    const bool taken = !Edit_id->text().trimmed().isEmpty();
+    const bool due = view_.due();
+    BitBtn_add->setEnabled(mayChange_ && (!taken || due));
+    BitBtn_save->setEnabled(mayChange_ && (taken || due));
+    BitBtn_del->setEnabled(mayChange_ && (taken || due));
+}
+
+bool TForm_qkjl::listCurrent()
+{
+    const bool current = view_.readIfDue();
+    enableButtons();
+    return current;
+}
+
+bool TForm_qkjl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && view_.due()) {
+        ui::guarded([this] { listCurrent(); });
+        return true;
+    }
+    return Window::eventFilter(watched, event);
 }
 
 void TForm_qkjl::DBGridEh1DblClick()
 {
-    if (!ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
+    if (!listCurrent() || !ADOQ1->isOpen() || ADOQ1->currentRow() < 0)
         return;
     Edit_id->setText(ADOQ1->value(QStringLiteral("id")).toString());
     Edit_bchkje->setText(db::fmtNum(ADOQ1->value(QStringLiteral("givepart_money"))));
     Edit_note->setText(ADOQ1->value(QStringLiteral("note")).toString());
-    BitBtn_add->setEnabled(false);
-    BitBtn_save->setEnabled(mayChange_);
-    BitBtn_del->setEnabled(mayChange_);
+    enableButtons();
 }
 
 bool TForm_qkjl::checkEntry()
@@ -133,11 +162,13 @@ void TForm_qkjl::change(const std::function<bills::Settlement()> &write, const Q
         adding();
         info(kInfo, saved);
     });
+    // After an outcome that is not known, or a list that could not be shown, the list is due to be read again.
+    enableButtons();
 }
 
 void TForm_qkjl::BitBtn_addClick()
 {
-    if (!view_.readIfDue() || !checkEntry())
+    if (!listCurrent() || !checkEntry())
         return;
     const bills::Payment p = payment();
     change([&] { return store().add(p, amountOf(Edit_zje)); }, QStringLiteral("数据插入失败！"),
@@ -146,7 +177,7 @@ void TForm_qkjl::BitBtn_addClick()
 
 void TForm_qkjl::BitBtn_saveClick()
 {
-    if (!view_.readIfDue() || !checkEntry())
+    if (!listCurrent() || !checkEntry())
         return;
     if (Edit_id->text().trimmed().isEmpty())
         return info(kInfo, QStringLiteral("请从列表中双击某条记录进行修改，否则无法进行保存！"));
@@ -158,7 +189,7 @@ void TForm_qkjl::BitBtn_saveClick()
 
 void TForm_qkjl::BitBtn_delClick()
 {
-    if (!mayChange_ || !view_.readIfDue())
+    if (!mayChange_ || !listCurrent())
         return;
     if (Edit_billno->text().trimmed().isEmpty())
         return info(kInfo, QStringLiteral("定单编号为空,无法删除！"));

@@ -43,7 +43,13 @@ public:
 private:
     bool mayChange_ = false;
     bool checkEntry(); // the checks 增加 and 保存 share; false after a refusal
-    void adding();     // 增加 enabled, 保存 and 删除 disabled
+    void adding();     // the entry cleared: back to adding a payment
+    // The buttons of the state shown: adding, or editing the payment taken from the list; all three while the list
+    // is to be read again, so that whichever the user presses reads it (or says why it cannot).
+    void enableButtons();
+    // Before an action: true when the list shows the payments as stored; otherwise reads it again and says so (or
+    // why it could not), and the action is not run.
+    bool listCurrent();
     bills::SettlementStore store() const;
     bills::Payment payment() const;
     // The payments listed and the settlement boxes as stored.
@@ -53,4 +59,8 @@ private:
     // saved said.
     void change(const std::function<bills::Settlement()> &write, const QString &failed, const QString &saved);
     ui::WriteView view_;
+
+protected:
+    // A double click on the list while it is to be read again (it shows nothing after a failed reading) reads it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };

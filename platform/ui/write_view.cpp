@@ -8,8 +8,9 @@
 namespace ui {
 
 WriteView::WriteView(QWidget *window, std::function<void()> reload, std::function<void()> clearEntry,
-                     QString readAgain)
-    : window_(window), reload_(std::move(reload)), clearEntry_(std::move(clearEntry)), readAgain_(std::move(readAgain))
+                     QString readAgain, QString notRead)
+    : window_(window), reload_(std::move(reload)), clearEntry_(std::move(clearEntry)), readAgain_(std::move(readAgain)),
+      notRead_(std::move(notRead))
 {
 }
 
@@ -119,7 +120,7 @@ bool WriteView::readIfDue()
         if (reload_)
             reload_();
     } catch (const db::Error &e) {
-        info(kInfo, e.text());
+        info(kInfo, notRead_.isEmpty() ? e.text() : notRead_ + QLatin1Char('\n') + e.text());
         return false;
     }
     due_ = false;

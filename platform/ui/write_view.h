@@ -40,9 +40,10 @@ inline const QString kReadAgain = QStringLiteral("数据已重新读出，请核
 class WriteView {
 public:
     // `reload` reads the window's data as stored (throws db::Error when it cannot); `clearEntry` empties what the
-    // user typed for the write; `readAgain` is said when the data was read again before an action.
+    // user typed for the write; `readAgain` is said when the data was read again before an action; `notRead`, when
+    // given, is said before the cause when it could not be read (empty: the cause alone).
     WriteView(QWidget *window, std::function<void()> reload, std::function<void()> clearEntry = {},
-              QString readAgain = kReadAgain);
+              QString readAgain = kReadAgain, QString notRead = {});
 
     // Runs a store's write (which throws as db::Write::run does) and shows what it did. True when saved.
     bool write(const std::function<void()> &write, const WriteTexts &texts, const std::function<void()> &shown = {});
@@ -75,6 +76,7 @@ private:
     std::function<void()> reload_;
     std::function<void()> clearEntry_;
     QString readAgain_;
+    QString notRead_;
     bool due_ = false;
 };
 

@@ -2,7 +2,10 @@
 #include "bills/settlement.h"
 #include "common/forms.h"
 #include "tests/bills/bills_fixture.h"
+#include "tests/support/commit_faults.h"
 #include "tests/support/seeding.h"
+
+#include <QScopeGuard>
 
 using namespace billtest;
 
@@ -15,6 +18,11 @@ protected:
         // A bill of 100 owed by the customer.
         vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, provide_id, input_date, total_money, "
                             "wjzbfje) VALUES ('B_4_1', '4', 'LS', 'K1', 'C1', '2026-01-05 10:00:00', 100, 100)");
+        open();
+    }
+    // The window opened on the bill, over the office's connection of the moment.
+    void open()
+    {
         w = std::make_unique<TForm_qkjl>();
         w->Edit_billno->setText("B_4_1");
         w->Edit_khbh->setText("C1");
@@ -39,6 +47,43 @@ protected:
     {
         w->DBGridEh1->setCurrentRow(row);
         emit w->DBGridEh1->doubleClicked();
+    }
+    // The amounts the list shows, as its cells read.
+    QStringList listed() const
+    {
+        const QAbstractItemModel *m = w->DBGridEh1->view()->model();
+        const int column = w->DBGridEh1->columnIndex("givepart_money");
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, column).data().toString();
+        return out;
+    }
+    // A double click with the mouse on the payment of an amount, or on the list below its rows.
+    void doubleClickPayment(const QString &amount)
+    {
+        const int row = int(listed().indexOf(amount));
+        ASSERT_GE(row, 0) << "no payment of " << amount.toStdString() << " listed";
+        QTableView *v = w->DBGridEh1->view();
+        const QPoint at = v->visualRect(v->model()->index(row, w->DBGridEh1->columnIndex("givepart_money"))).center();
+        // The first press of a double click, then the second.
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
+    }
+    void doubleClickList()
+    {
+        QWidget *area = w->DBGridEh1->view()->viewport();
+        const QPoint at(8, area->height() - 8);
+        QTest::mouseClick(area, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(area, Qt::LeftButton, {}, at);
+    }
+    // The bill's payments as stored, in the order they were made.
+    QString payments()
+    {
+        QStringList out;
+        QSqlQuery q = db::exec(db(), "SELECT givepart_money FROM owe_money_list WHERE bill_no = 'B_4_1' ORDER BY id");
+        while (q.next())
+            out << db::fmtNum(q.value(0));
+        return out.join('|');
     }
     QString bill(const char *column) { return db::fmtNum(value(QStringLiteral("SELECT %1 FROM store_bill WHERE bill_id = 'B_4_1'").arg(column))); }
     std::unique_ptr<TForm_qkjl> w;
@@ -126,4 +171,92 @@ TEST_F(SettlementTest, ANumberHeldByABillOfAnotherKindTakesNoPayment)
     EXPECT_EQ(script().lastText(), refused);
     EXPECT_TRUE(payments());
     EXPECT_EQ(bill("jzbfje") + "|" + bill("wjzbfje") + "|" + bill("jzflag"), "0|100|0");
+}
+
+// The server goes away at the COMMIT of a payment's change or deletion and stays away, so the list cannot be read
+// again: whatever the user presses next reads it, or says that it could not and why; with the server back, the next
+// press reads it, and the payment taken from it afterwards is changed or deleted. Nothing typed is written again.
+TEST_F(SettlementTest, AfterAnUnknownOutcomeTheNextPressReadsThePaymentsAgain)
+{
+    if (!vextest::onPostgres())
+        GTEST_SKIP() << "PostgreSQL: only a server's line can be lost";
+    using vextest::CommitFault;
+    const QString notRead = QStringLiteral("欠款记录列表没有能重新读出，本次操作没有执行。\n"
+                                           "与数据库服务器的连接已断开，重新连接没有成功；请检查服务器和网络后再试。");
+    const QString readAgain = QStringLiteral("欠款记录列表已重新读出，请核对后再操作");
+    struct Case {
+        const char *write; // BitBtn_save: the payment of 60 changed to 50; BitBtn_del: it is deleted
+        CommitFault fault;
+        const char *next; // what the user does next: "list" double-clicks the list, else a button
+    };
+    const auto paid = [](const QString &amounts) {
+        int sum = 0;
+        for (const QString &a : amounts.split('|', Qt::SkipEmptyParts))
+            sum += a.toInt();
+        return QString::number(sum);
+    };
+    vextest::FaultyOffice office(*set_);
+    const auto closeFirst = qScopeGuard([&] { w.reset(); });
+    for (const Case &c : {Case{"BitBtn_save", CommitFault::AnswerLost, "list"},
+                          Case{"BitBtn_save", CommitFault::NeverReached, "BitBtn_del"},
+                          Case{"BitBtn_save", CommitFault::DroppedAfter, "BitBtn_save"},
+                          Case{"BitBtn_del", CommitFault::AnswerLost, "BitBtn_save"},
+                          Case{"BitBtn_del", CommitFault::NeverReached, "list"},
+                          Case{"BitBtn_del", CommitFault::DroppedAfter, "BitBtn_del"}}) {
+        const bool saving = QLatin1String(c.write) == QLatin1String("BitBtn_save");
+        const std::string name = std::string(c.write) + ", " + vextest::faultName(c.fault) + ", then " + c.next;
+        vextest::seed(db(), "DELETE FROM owe_money_list");
+        for (const char *amount : {"60", "40"})
+            vextest::seed(db(), "INSERT INTO owe_money_list (bill_no, provider_id, djflag, date1, givepart_money, flag, "
+                                "user_id) VALUES ('B_4_1', 'C1', '0', '2026-01-05', ?, '2', 'admin')",
+                          {QString::fromLatin1(amount)});
+        vextest::seed(db(), "UPDATE store_bill SET jzbfje = 100, wjzbfje = 0, jzflag = '1'");
+        open();
+        doubleClickPayment("60");
+        if (saving)
+            vextest::type(w->Edit_bchkje, "50");
+        office.arm(c.fault, "owe_money_list", saving ? "UPDATE" : "DELETE");
+        office.line()->refuseNewConnections(true);
+        script().clear();
+        if (!saving)
+            script().answer(true);
+        vextest::click(w.get(), c.write);
+        ASSERT_TRUE(office.struck()) << name;
+        EXPECT_EQ(vextest::toldAs(script()), vextest::toldFor(c.fault))
+            << name << ": " << script().texts().join('|').toStdString();
+        const QString stored = !vextest::storedAfter(c.fault) ? "60|40" : saving ? "50|40" : "40";
+        EXPECT_EQ(payments(), stored) << name;
+        EXPECT_TRUE(w->Edit_bchkje->text().isEmpty()) << name;
+
+        const auto press = [&] {
+            script().clear();
+            if (QLatin1String(c.next) == QLatin1String("list"))
+                doubleClickList();
+            else
+                vextest::click(w.get(), c.next);
+        };
+        press(); // the server still away
+        EXPECT_EQ(script().texts(), QStringList{notRead}) << name;
+        office.line()->refuseNewConnections(false);
+        press();
+        EXPECT_EQ(script().texts(), QStringList{readAgain}) << name;
+        EXPECT_EQ(payments(), stored) << name;
+        EXPECT_EQ(listed().join('|'), stored) << name;
+        EXPECT_EQ(bill("jzbfje"), paid(stored)) << name;
+        EXPECT_EQ(w->Edit_djje->text(), bill("wjzbfje")) << name;
+
+        // Read again, the list takes the payment of 40 and changes or deletes it.
+        doubleClickPayment("40");
+        script().clear();
+        if (saving)
+            vextest::type(w->Edit_bchkje, "30");
+        else
+            script().answer(true);
+        vextest::click(w.get(), c.write);
+        EXPECT_EQ(vextest::toldTexts(script()), QStringList{saving ? "数据插入成功！" : "数据删除成功！"}) << name;
+        const QString after = saving ? QString(stored).replace("40", "30") : stored == "40" ? "" : "60";
+        EXPECT_EQ(payments(), after) << name;
+        EXPECT_EQ(listed().join('|'), after) << name;
+        EXPECT_EQ(bill("jzbfje"), paid(after)) << name;
+    }
 }

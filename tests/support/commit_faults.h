@@ -71,6 +71,8 @@ public:
     // Whether an armed line fault struck (always true for Refused).
     bool struck() const;
     QSqlDatabase connection() const { return office_; }
+    // The relay the office's line runs through (PostgreSQL; null on SQLite): to keep the server away after a fault.
+    LineCutter *line() const { return cutter_.get(); }
 
 private:
     const AccountSet &set_;
