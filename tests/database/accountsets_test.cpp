@@ -563,8 +563,8 @@ TEST_F(Catalogues, VexdbRepairSaysItsPlanWhileItWaits)
     EXPECT_TRUE(readWhileHeld) << run.out.toStdString();
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.startsWith(QString::fromUtf8(plan))) << run.out.toStdString();
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(set.outOfStep(), QStringList());
+    EXPECT_EQ(run.err, "") << run.err.toStdString();
+    EXPECT_EQ(set.outOfStep().join(' '), "");
 }
 
 // A chain's server that refuses vexdb: it names the server, the database it tried first (postgres, where the catalogue
