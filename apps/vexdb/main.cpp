@@ -6,10 +6,11 @@
 
 int main(int argc, char **argv)
 {
+    sys::holdLogUntilInstalled(); // the application object's own messages go to the log too
     QCoreApplication app(argc, argv);
     // The terminal shows what each command did, in the user's words; the database layer's own lines (the driver's
     // text, the server's warnings) go to log/vexdb.log.
-    sys::installLogFileOnly();
+    sys::installLogFile();
     // A new account set's first administrator may use every item of the back office's menu.
     vexdb::setAdminRights(menus::allRights());
     return vexdb::run(QCoreApplication::arguments().mid(1));

@@ -8,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    sys::holdLogUntilInstalled(); // the application object's own messages go to the log too
     ui::Application app(argc, argv);
     sys::installLogFile();
     ui::loadTranslations();

@@ -268,7 +268,7 @@ QStringList goodsWithStock(const QSqlDatabase &db)
 
 } // namespace
 
-QList<CheckRule> checkRules()
+QList<CheckRule> checkRules(const GoodsDone &compared)
 {
     QList<CheckRule> out = stockRules();
     for (const Rule &r : rules())
@@ -293,9 +293,9 @@ QList<CheckRule> checkRules()
     out.append({QStringLiteral("单据结帐金额与付款记录不符"), paymentsOutOfStep});
     out.append({QStringLiteral("退货单被多张单据收货"), returnsTakenTwice});
     out.append({QStringLiteral("收货数量超过来源单据"), sourcesReceivedOverSent});
-    out.append({QStringLiteral("派生数据与出入库流水不符"), [](const QSqlDatabase &db) {
+    out.append({QStringLiteral("派生数据与出入库流水不符"), [compared](const QSqlDatabase &db) {
                     QStringList found;
-                    for (const QString &p : plannedRepairs(db))
+                    for (const QString &p : plannedRepairs(db, compared))
                         found << QStringLiteral("派生数据与出入库流水不符：%1").arg(p);
                     return found;
                 }});
@@ -303,12 +303,13 @@ QList<CheckRule> checkRules()
 }
 
 QStringList checkInvariants(const QSqlDatabase &db,
-                            const std::function<void(const QString &what, const QStringList &found)> &checked)
+                            const std::function<void(const QString &what, const QStringList &found)> &checked,
+                            const GoodsDone &compared)
 {
     // Every rule reads the same moment, and no writer waits for the check.
     const db::ReadSnapshot moment(db);
     QStringList problems;
-    for (const CheckRule &r : checkRules()) {
+    for (const CheckRule &r : checkRules(compared)) {
         const QStringList found = r.find(db);
         if (checked)
             checked(r.what, found);
@@ -317,19 +318,23 @@ QStringList checkInvariants(const QSqlDatabase &db,
     return problems;
 }
 
-QStringList plannedRepairs(const QSqlDatabase &db)
+QStringList plannedRepairs(const QSqlDatabase &db, const GoodsDone &compared)
 {
     QStringList out;
     const db::ReadSnapshot moment(db);
     ledger::StockLedger led(db);
-    for (const QString &g : goodsWithStock(db)) {
+    const QStringList goods = goodsWithStock(db);
+    int done = 0;
+    for (const QString &g : goods) {
         led.readGoods(g);
         out << led.rebuild(g, true);
+        if (compared)
+            compared(++done, int(goods.size()));
     }
     return out;
 }
 
-StockRepair repairStock(const QSqlDatabase &db)
+StockRepair repairStock(const QSqlDatabase &db, const GoodsDone &recounted)
 {
     StockRepair done;
     QStringList goods;
@@ -373,6 +378,8 @@ StockRepair repairStock(const QSqlDatabase &db)
             return done;
         }
         ++done.stored;
+        if (recounted)
+            recounted(done.stored, done.goods);
     }
     return done;
 }

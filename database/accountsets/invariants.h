@@ -6,22 +6,29 @@
 #include "database/accountsets/check.h"
 #include "platform/db/db.h"
 
+#include <functional>
 #include <optional>
 
 namespace accountsets {
 
+// Told how far a step over every goods of the set is: the first `done` of its `total` goods are through.
+using GoodsDone = std::function<void(int done, int total)>;
+
 // Every rule of checkInvariants, in its order: the stock rules (checkStock), those of the ledger and the bills, and
-// the recount's comparison (plannedRepairs). Each finds alone what it finds in the whole check.
-QList<CheckRule> checkRules();
+// the recount's comparison (plannedRepairs, which tells `compared` of each goods it compared). Each finds alone what
+// it finds in the whole check.
+QList<CheckRule> checkRules(const GoodsDone &compared = {});
 
 // One line per violation, naming the row; empty when every invariant holds. Reads only, every rule the same moment
 // (db::ReadSnapshot), and takes no lock a writer waits for. `checked`, when given, is told of each rule as it
-// completes (its words and what it found), so a caller the check stops for knows what was checked before.
+// completes (its words and what it found), so a caller the check stops for knows what was checked before; `compared`
+// is told of each goods the recount's comparison, the longest rule, has compared.
 QStringList checkInvariants(const QSqlDatabase &db,
-                            const std::function<void(const QString &what, const QStringList &found)> &checked = {});
+                            const std::function<void(const QString &what, const QStringList &found)> &checked = {},
+                            const GoodsDone &compared = {});
 
 // What the recount of every goods would change in the derived rows (one line per value), without writing or locking.
-QStringList plannedRepairs(const QSqlDatabase &db);
+QStringList plannedRepairs(const QSqlDatabase &db, const GoodsDone &compared = {});
 
 // What a repair did: it takes the goods in order and stops at the first whose recount fails.
 struct StockRepair {
@@ -37,7 +44,7 @@ struct StockRepair {
 // the recount would change is written: the write stores what that recount found, unless another connection has
 // committed since the read or a ledger row changes, and then recounts the goods under the lock; the lock stays free
 // after each write long enough for a writer that waited meanwhile to take it. Never throws a database failure: it
-// returns it with what was stored before it.
-[[nodiscard]] StockRepair repairStock(const QSqlDatabase &db);
+// returns it with what was stored before it. `recounted` is told of each goods recounted and stored.
+[[nodiscard]] StockRepair repairStock(const QSqlDatabase &db, const GoodsDone &recounted = {});
 
 } // namespace accountsets

@@ -8,11 +8,14 @@
 #include "database/logging.h"
 #include "database/schema/upgrade.h"
 #include "platform/db/write.h"
+#include "platform/sys/pace.h"
 #include "platform/sys/sys.h"
 
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,16 +29,51 @@ QList<std::pair<QString, QString>> &adminRights()
     return rights;
 }
 
-QTextStream &out()
+// A stream of the terminal whose text goes out as it is written, on a terminal as through a pipe: a long command's
+// lines are read as it makes them, not when it returns.
+class Terminal {
+public:
+    explicit Terminal(FILE *file) : stream_(file) {}
+    template <typename T>
+    Terminal &operator<<(const T &text)
+    {
+        stream_ << text;
+        stream_.flush();
+        return *this;
+    }
+    // The stream itself, for a writer that takes one: its text goes out when the command returns.
+    QTextStream &stream() { return stream_; }
+
+private:
+    QTextStream stream_;
+};
+
+Terminal &out()
 {
-    static QTextStream s(stdout);
+    static Terminal s(stdout);
     return s;
 }
-QTextStream &err()
+Terminal &err()
 {
-    static QTextStream s(stderr);
+    static Terminal s(stderr);
     return s;
 }
+
+// How far a long step is, told on the terminal of the user who waits for it and only there (standard error, as it is
+// no result: what the command prints to a pipe or a file stays its results alone), every two seconds at most.
+class Going {
+public:
+    Going() : shown_(isatty(STDERR_FILENO) == 1) {}
+    void tell(const std::function<QString()> &text)
+    {
+        if (shown_ && pace_.due())
+            err() << text() << "\n";
+    }
+
+private:
+    bool shown_;
+    sys::Pace pace_ {2000};
+};
 
 const char *const kUsage =
     "用法：\n"
@@ -87,11 +125,11 @@ Typed readPassword(const QString &prompt, QString &password)
     QString first, second;
     QTextStream in(stdin);
     for (int round = 0; round < 2; ++round) {
-        err() << (round == 0 ? prompt : QStringLiteral("再输入一次：")) << Qt::flush;
+        err() << (round == 0 ? prompt : QStringLiteral("再输入一次："));
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
         const QString line = in.readLine();
         tcsetattr(STDIN_FILENO, TCSANOW, &old);
-        err() << "\n" << Qt::flush;
+        err() << "\n";
         (round == 0 ? first : second) = line;
     }
     if (first != second)
@@ -267,11 +305,24 @@ QStringList checkStockData(const QSqlDatabase &d, CheckProgress &p)
                                         : QStringLiteral("结束检查");
     };
     at();
-    return accountsets::checkInvariants(d, [&](const QString &, const QStringList &found) {
-        ++p.rules;
-        p.found << found;
-        at();
-    });
+    Going going;
+    return accountsets::checkInvariants(
+        d,
+        [&](const QString &, const QStringList &found) {
+            ++p.rules;
+            p.found << found;
+            at();
+            going.tell([&] { return QStringLiteral("库存数据的 %1 项检查已完成 %2 项").arg(rules.size()).arg(p.rules); });
+        },
+        [&](int done, int total) {
+            going.tell([&] {
+                return QStringLiteral("库存数据的第 %1 项检查“%2”：已核对 %3 / %4 种商品")
+                    .arg(p.rules + 1)
+                    .arg(rules.at(std::min<qsizetype>(p.rules, rules.size() - 1)).what)
+                    .arg(done)
+                    .arg(total);
+            });
+        });
 }
 
 int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
@@ -344,7 +395,10 @@ int check(accountsets::Catalogue &cat, const QString &dbName, bool repair)
             for (const QString &p : std::as_const(problems))
                 if (p.startsWith(derived))
                     out() << "  " << p.mid(derived.size()) << "\n";
-            const accountsets::StockRepair repaired = accountsets::repairStock(d);
+            Going going;
+            const accountsets::StockRepair repaired = accountsets::repairStock(d, [&](int done, int total) {
+                going.tell([&] { return QStringLiteral("已重新计算 %1 / %2 种商品").arg(done).arg(total); });
+            });
             if (!repaired.complete()) {
                 tellStoppedRepair(repaired, dbName, where);
                 return 1;
@@ -449,12 +503,12 @@ namespace {
 
 int runLine(const QStringList &argsIn)
 {
-    // Everything a command says is out when it returns (the streams buffer their text).
+    // What a writer given the streams themselves said is out when the command returns.
     struct Flush {
         ~Flush()
         {
-            out().flush();
-            err().flush();
+            out().stream().flush();
+            err().stream().flush();
         }
     } flush;
     QStringList args = argsIn;
@@ -592,7 +646,7 @@ int runLine(const QStringList &argsIn)
                 return 1;
             return withSet(cat, dbName, [&](QSqlDatabase &d, const QString &where) {
                 return accountsets::loadLensFile(d, QStringLiteral("%1（%2）").arg(dbName, where), positional.first(),
-                                                 out(), err());
+                                                 out().stream(), err().stream());
             });
         }
         if (cmd == "passwd") {

@@ -16,17 +16,20 @@ Q_DECLARE_LOGGING_CATEGORY(lcGrid)
 
 namespace sys {
 
-// Sends every message of the program (qDebug … qCritical, all categories) to log/<program>.log in the program folder
-// as well as to the console. The file is rotated: when it would exceed maxBytes it becomes <program>.1.log (the
-// older ones shift up) and at most keepFiles files are kept. A second call replaces the first. Programs call it first
-// thing in main().
+// Sends every message of the program (qDebug … qFatal, all categories) to log/<program>.log in the program folder,
+// and there only: the terminal a program is started from is its user's, who is told what happened in the program's
+// own words. The console gets the messages only when the log file cannot be written (a read-only program folder), and
+// a fatal one, the program's last word, as well. The file is rotated: when it would exceed maxBytes it becomes
+// <program>.1.log (the older ones shift up) and at most keepFiles files are kept. A second call replaces the first.
+// Programs call it once they have made their application object.
 inline constexpr qint64 kLogFileBytes = 1024 * 1024;
 inline constexpr int kLogFiles = 5;
 void installLogFile(const QString &programName = QString(), qint64 maxBytes = kLogFileBytes, int keepFiles = kLogFiles);
-// As installLogFile, for a program whose terminal is its user's (vexdb): the messages go to the log file only, and to
-// the console only when the log file cannot be written.
-void installLogFileOnly(const QString &programName = QString());
-// Stops writing the log file (tests).
+// Keeps the messages the program gives before installLogFile (those of its application object, which is made first)
+// for the file, where installLogFile writes them ahead of the rest, or for the console when the file cannot be
+// written. A fatal one goes to the console at once. Programs call it before they make their application object.
+void holdLogUntilInstalled();
+// Stops writing the log file, or holding the messages (tests).
 void uninstallLogFile();
 // The file being written, empty when none.
 QString logFilePath();

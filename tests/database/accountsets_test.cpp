@@ -458,9 +458,10 @@ struct VexdbRun {
     int status = -1;
     QString out, err;
 };
-// meanwhile, when given, runs once the program has started.
+// meanwhile, when given, runs once the program has started (what it reads of the program's output with peek stays in
+// what is returned).
 VexdbRun runVexdb(const QStringList &args, const std::optional<QByteArray> &typed = std::nullopt,
-                  const std::function<void()> &meanwhile = {})
+                  const std::function<void(QProcess &)> &meanwhile = {})
 {
     int terminal = -1, input = -1;
     if (typed && ::openpty(&terminal, &input, nullptr, nullptr, nullptr) != 0)
@@ -477,7 +478,7 @@ VexdbRun runVexdb(const QStringList &args, const std::optional<QByteArray> &type
             (void)!::write(terminal, typed->constData(), size_t(typed->size()));
     }
     if (meanwhile && p.waitForStarted())
-        meanwhile();
+        meanwhile(p);
     p.waitForFinished(60000);
     if (typed)
         ::close(terminal);
@@ -530,6 +531,40 @@ TEST_F(Catalogues, CreateWithoutAPasswordSaysEveryWayInOneLineAndMakesNothing)
     EXPECT_EQ(made.status, 0) << made.err.toStdString();
     EXPECT_TRUE(QFile::exists(folder.file("data/" + setA + ".sqlite")));
     EXPECT_TRUE(QFile::exists(sys::dataexpPath()));
+}
+
+// vexdb check --repair says each line as it makes it, through a pipe as on a terminal: the repair's plan is read while
+// the repair waits for a goods another workstation holds in a write, before the command returns; once the write is
+// over the repair goes through. Through a pipe nothing tells how far a step is.
+TEST_F(Catalogues, VexdbRepairSaysItsPlanWhileItWaits)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "演示", "--demo", "--password", "pw"} + c), 0);
+    accountsets::Catalogue cat(spec);
+    const OutOfStep set(cat.setSpec(setA));
+    const QByteArray plan = QStringLiteral("将重新计算全部商品的库存：\n").toUtf8();
+    const QString conn = QStringLiteral("holder");
+    bool readWhileHeld = false;
+    VexdbRun run;
+    {
+        const QSqlDatabase holder = db::open(cat.setSpec(setA), conn);
+        const vextest::Seeding seeding(holder);
+        db::Transaction held(holder);
+        vextest::seed(holder, "UPDATE material_list SET material_name = material_name WHERE material_id = ?",
+                      {set.goods.first()});
+        run = runVexdb(QStringList{"check", setA, "--repair"} + c, std::nullopt, [&](QProcess &p) {
+            while (!p.peek(1 << 20).contains(plan) && p.waitForReadyRead(60000)) {
+            }
+            readWhileHeld = p.peek(1 << 20).contains(plan);
+            held.rollback();
+        });
+    }
+    db::close(conn);
+    EXPECT_TRUE(readWhileHeld) << run.out.toStdString();
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QString::fromUtf8(plan))) << run.out.toStdString();
+    EXPECT_EQ(run.err, "") << run.err.toStdString();
+    EXPECT_EQ(set.outOfStep().join(' '), "");
 }
 
 // A chain's server that refuses vexdb: it names the server, the database it tried first (postgres, where the catalogue
@@ -679,7 +714,10 @@ TEST_F(VexdbOnOwnServer, CheckStoppedByALostLineSaysWhatItDid)
         QStringList args{"check", setA};
         if (k.repair)
             args << "--repair";
-        const VexdbRun run = runVexdb(args + c, std::nullopt, k.restart ? std::function<void()>(restart) : nullptr);
+        const VexdbRun run = runVexdb(args + c, std::nullopt, [&](QProcess &) {
+            if (k.restart)
+                restart();
+        });
         EXPECT_TRUE(k.restart ? cutter.held() : cutter.cut());
         EXPECT_EQ(run.status, 1);
         const QString head = QStringLiteral("帐套 %1（%2）：").arg(setA, where);

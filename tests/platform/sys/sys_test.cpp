@@ -1,8 +1,11 @@
 #include "platform/sys/logging.h"
+#include "platform/sys/pace.h"
 #include "platform/sys/sys.h"
 #include "tests/support/support.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 
 namespace {
@@ -132,8 +135,9 @@ TEST(Sys, LogFileIsRotated)
     EXPECT_TRUE(newest.readAll().contains("line 39"));
 }
 
-// The console of a program whose log is its file only gets nothing the file took; with no file to write it gets
-// every message.
+// The log a program installs as it starts takes its messages, those given before it was installed (the application
+// object's) first, and its console (the terminal it was started from) gets none of them; with no file to write the
+// console gets every message, in order.
 namespace {
 QStringList consoleLines;
 void console(QtMsgType, const QMessageLogContext &, const QString &text) { consoleLines << text; }
@@ -141,6 +145,7 @@ void console(QtMsgType, const QMessageLogContext &, const QString &text) { conso
 
 TEST(Sys, LogFileOnlyLeavesTheConsoleAlone)
 {
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     for (const bool writable : {true, false}) {
         SCOPED_TRACE(writable ? "a log file" : "no log file");
         vextest::ProgramFolder folder;
@@ -150,20 +155,43 @@ TEST(Sys, LogFileOnlyLeavesTheConsoleAlone)
         }
         consoleLines.clear();
         const QtMessageHandler before = qInstallMessageHandler(console);
-        sys::installLogFileOnly(QStringLiteral("tool"));
+        sys::holdLogUntilInstalled();
+        qWarning("platform said");
+        sys::installLogFile();
         qCWarning(lcSys) << "driver said";
         const QString path = sys::logFilePath();
         sys::uninstallLogFile();
         qInstallMessageHandler(before);
-        QFile f(folder.file("log/tool.log"));
+        QFile f(folder.file("log/" + program + ".log"));
         if (writable) {
-            EXPECT_EQ(path, folder.file("log/tool.log"));
+            EXPECT_EQ(path, f.fileName());
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_TRUE(f.readAll().contains("warning vex.sys: driver said"));
+            static const QRegularExpression lines("warning default: platform said\\n.* warning vex.sys: driver said\\n$");
+            const QString written = QString::fromUtf8(f.readAll());
+            EXPECT_TRUE(lines.match(written).hasMatch()) << written.toStdString();
             EXPECT_EQ(consoleLines, QStringList());
         } else {
             EXPECT_EQ(path, "");
-            EXPECT_EQ(consoleLines, QStringList{"driver said"});
+            EXPECT_EQ(consoleLines, (QStringList{"platform said", "driver said"}));
         }
+    }
+}
+
+// A long step tells how far it is once its first interval is over, then at most once an interval however often it
+// asks: a step over within two seconds tells nothing, one that asks after a pause tells at once.
+TEST(Sys, PaceTellsAtMostOnceAnInterval)
+{
+    qint64 now = 0;
+    sys::Pace pace(2000, [&] { return now; });
+    const struct {
+        qint64 at;
+        bool due;
+    } asks[] = {
+        {0, false},    {1999, false}, {2000, true},  {2001, false}, {3999, false},
+        {4000, true},  {9000, true},  {9001, false}, {10999, false}, {11000, true},
+    };
+    for (const auto &a : asks) {
+        now = a.at;
+        EXPECT_EQ(pace.due(), a.due) << a.at;
     }
 }
