@@ -195,6 +195,10 @@ void DataGrid::PrintGridClick()
         }
     if (!target)
         return;
+    // A count being read in the background is waited for before the preview opens, which prints at once (see print).
+    if (target->isDatasetOpen() && target->dataset()->isCounting()
+        && !ui::guarded([target] { target->dataset()->recordCount(); }))
+        return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog dialog(&printer, target->window());
     connect(&dialog, &QPrintPreviewDialog::paintRequested, target, [target](QPrinter *p) { target->print(p); });

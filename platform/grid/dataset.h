@@ -46,7 +46,8 @@
 // filter set, and given a page key (setPageKey) or opened on SQLite, reads its first rows at open (a statement with
 // named marks is read as one with positional marks). The Qt model shows the rows read so far, and a view reads more
 // as it scrolls to them (canFetchMore/fetchMore, the model inserting the rows), until the records are counted
-// (countAside, which a grid does once it has painted its first rows; recordCount() counts when asked first). With a
+// (countAside, which a grid does once it has painted its first rows; recordCount() counts when asked first, and waits
+// for the count being read in the background, the event loop turning, when asked meanwhile). With a
 // page key the count reads every record's key in the key's order: from then on the model has a row for every record
 // and a record not read yet is read with its page when it is asked for, by the keys of the records around the page,
 // never by an offset and never by reading every row before it. Without one (SQLite) the count reads the whole
@@ -65,8 +66,9 @@
 // loop (a DataGrid reads the rows it is about to paint first).
 // The count and the sums of a footer describe one moment: with a page key the records' keys and the sums by the
 // database are read together in one read snapshot, in the background (countAside, sumNow) or, when a caller needs
-// them at once, on the dataset's connection (recordCount, sumOf); a sum asked later, or summed again after records
-// were found gone, is read with a new count (the list then shows its records as they stand at that moment).
+// them at once, on the dataset's connection (recordCount, sumOf; asked while the background reads them, these wait
+// for them, never reading them a second time); a sum asked later, or summed again after records were found gone, is
+// read with a new count (the list then shows its records as they stand at that moment).
 #pragma once
 #include <QAbstractProxyModel>
 #include <QAbstractTableModel>
@@ -323,7 +325,9 @@ public:
     bool isFetchedAll() const { return !reader_; }
     // Counts the records while rows remain to be read: from then on the model has a row for each of them, each read
     // when it is needed (recordCount() counts the same way when asked first), with the sums of the fields summed so
-    // far (and of those given to countAside) in the same read. isCounted(): nothing left to count.
+    // far (and of those given to countAside) in the same read. While they are counted in the background (countAside)
+    // it waits for that count, turning the event loop, the user's input held until it has come. isCounted(): nothing
+    // left to count.
     void countRecords();
     bool isCounted() const { return !reader_ || counted_ >= 0; }
     // Counts as countRecords does, in the background on a connection of its own (the window's thread never waits
@@ -340,7 +344,8 @@ public:
     bool isReadingTotals() const { return reader_ && totalsPending_; }
     // The sum of a field over every record, summed by the database while rows remain to be read (whole numbers as
     // such, others as exact decimals; null when no record has a value); nullopt when every row is read, for a
-    // calculated field, or for a column the database does not sum: the caller sums the records.
+    // calculated field, or for a column the database does not sum: the caller sums the records. Asked while the
+    // count and sums are read in the background, it waits for them as countRecords does.
     std::optional<QVariant> sumOf(int field) const;
     // sumOf as a footer shows it, never waiting for the database. Ready: `sum` holds sumOf's answer (nullopt: the
     // caller sums the records). Waiting: the database is summing the field in the background, with the count, in a
@@ -455,6 +460,10 @@ private:
     bool readRow(int row) const;
     // Forgets the sums by the database, those being read in the background too (their answers are dropped).
     void forgetSums() const;
+    // While the count (countOnly) or the count and sums are being read in the background: turns the event loop until
+    // they have come (or failed), so the window paints and its timers run meanwhile; the user's keys and clicks wait
+    // in the queue until then. At once under a view's read (a paint). False when the dataset went meanwhile.
+    bool waitForTotals(bool countOnly) const;
     // The statement that sums a field over the statement's rows, and its sum as the dataset holds it.
     QString sumStatement(int field) const;
     QVariant sumValue(int field, const QVariant &summed) const;

@@ -9,8 +9,11 @@
 #include "platform/db/door.h"
 #include "platform/db/decimal.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -1067,10 +1070,21 @@ void Dataset::fetchMore(const QModelIndex &parent)
         fetchRows(kFetchRecords);
 }
 
+bool Dataset::waitForTotals(bool countOnly) const
+{
+    if (viewReads_ > 0)
+        return true; // a paint turns no event loop: the caller reads at once
+    const QPointer<const Dataset> self(this);
+    while (self && (countOnly ? isCounting() : isReadingTotals()))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    return !self.isNull();
+}
+
 void Dataset::countRecords()
 {
     freeRetired();
-    if (!reader_ || counted_ >= 0)
+    // The count being read in the background is the count: it is waited for, never read a second time here.
+    if (!waitForTotals(true) || !reader_ || counted_ >= 0)
         return;
     totalsPending_ = false;
     if (reader_->keys.isEmpty())
@@ -1081,8 +1095,11 @@ void Dataset::countRecords()
 
 int Dataset::recordCount() const
 {
-    if (reader_ && counted_ < 0)
+    if (reader_ && counted_ < 0) {
+        if (!waitForTotals(true))
+            return 0; // the dataset went while it waited
         const_cast<Dataset *>(this)->countRecords();
+    }
     return int(order_.size());
 }
 
@@ -1109,6 +1126,9 @@ std::optional<QVariant> Dataset::sumOf(int field) const
 {
     if (!reader_ || field < 0 || field >= int(fields_.size()) || fields_[size_t(field)].calculated)
         return std::nullopt;
+    // A count and sums being read in the background are waited for: a sum they read is theirs, of their moment.
+    if (!waitForTotals(false) || !reader_)
+        return std::nullopt; // every record read meanwhile: summed record by record
     if (const auto it = sums_.find(field); it != sums_.end())
         return it->second;
     auto *self = const_cast<Dataset *>(this);

@@ -10,6 +10,10 @@ namespace grid {
 
 void DataGrid::print(QPrinter *printer) const
 {
+    // A count being read in the background is waited for before the rows are walked: the rows printed and the footer
+    // are those of that count, and a Ctrl+End pressed while it is read goes to the last record as it comes.
+    if (isDatasetOpen() && dataset_->isCounting())
+        dataset_->recordCount();
     QPainter p;
     if (!p.begin(printer))
         return;

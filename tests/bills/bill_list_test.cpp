@@ -329,3 +329,29 @@ TEST_F(BillList, CtrlEndWhileTheBillsAreCountedGoesToTheLastBillOnceCounted)
         EXPECT_FALSE(ds->isFetchedAll());
     });
 }
+
+// The list's footers asked as a print or a report over it asks them (the count of bills and their 总金额), just after
+// Ctrl+End, while the bills are being counted: they wait for that count with the window's event loop turning (a call
+// queued before them is delivered before they answer), give the bills counted, and Ctrl+End still goes to the last
+// bill.
+TEST_F(BillList, FootersAskedWhileTheBillsAreCountedWaitForTheCountAndCtrlEndIsKept)
+{
+    withList([&](bills::BillWindow *w, grid::DataGrid *list) {
+        grid::Dataset *ds = list->dataset();
+        w->PeriodBox->setPeriod({QDateTime(QDate(2026, 1, 1), QTime(0, 0)),
+                                 QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))});
+        vextest::click(w->BitBtn_query);
+        list->view()->setFocus();
+        QTest::keyClick(list->view(), Qt::Key_End, Qt::ControlModifier);
+        ASSERT_TRUE(ds->isCounting());
+        bool delivered = false;
+        QMetaObject::invokeMethod(w, [&] { delivered = true; }, Qt::QueuedConnection);
+        const QStringList footers{list->footerText(1), list->footerText(2)};
+        EXPECT_TRUE(delivered) << "the event loop did not turn while they waited";
+        EXPECT_EQ(footers, (QStringList{QString::number(kBills), QString::number(kBills)}));
+        settle();
+        EXPECT_EQ(list->currentText(QStringLiteral("bill_id")), billNo(kBills - 1));
+        EXPECT_EQ(list->cellText(shownRows(list).second, 0), billNo(kBills - 1));
+        EXPECT_FALSE(ds->isFetchedAll());
+    });
+}

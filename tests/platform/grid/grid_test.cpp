@@ -1,5 +1,6 @@
 #include "gridtest.h"
 
+#include "bench/statement_count.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/excel.h"
 #include "platform/grid/gridparts.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -1292,6 +1294,90 @@ TEST_F(GridManyRowsTest, TheFooterRowShowsTheCountAndSumsOnceReadTogetherInTheBa
         << warnings.join('\n').toStdString();
     ds->close();
     vextest::seed(database.db(), "DROP TABLE goods_here");
+}
+
+// A footer or a print asked while the records are being counted in the background, after Ctrl+End or not: it waits
+// for that count with the event loop turning (a call queued before it is delivered before it answers), gives that
+// count and the sums read with it, reads no count of its own on the list's connection, and the Ctrl+End goes to the
+// last record.
+TEST_F(GridManyRowsTest, AFooterOrAPrintAskedWhileTheRecordsAreCountedWaitsForThatCount)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("list.pdf");
+    const auto toPdf = [&](QPrinter *printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+    };
+    const QString count = QString::number(kRows), sum = QString::number(kAmountSum);
+    const struct {
+        const char *asked;
+        bool ctrlEnd;
+        std::function<QString()> ask;
+        QStringList shows;
+    } cases[] = {
+        {"the count's footer", false, [&] { return grid->footerText(0); }, {count}},
+        {"the sum's footer", true, [&] { return grid->footerText(1); }, {sum}},
+        {"a print", true,
+         [&] {
+             QPrinter printer(QPrinter::HighResolution);
+             toPdf(&printer);
+             grid->print(&printer);
+             return vextest::pdfText(pdf);
+         },
+         {count, sum}},
+        {"打印表格 in the grid's menu", true,
+         [&] {
+             script.modal([&](QDialog *d) {
+                 if (auto *preview = qobject_cast<QPrintPreviewDialog *>(d)) {
+                     toPdf(preview->printer());
+                     preview->findChild<QPrintPreviewWidget *>()->print();
+                 }
+                 d->reject();
+             });
+             QApplication::setActiveWindow(form.get());
+             grid->view()->setFocus();
+             grid->optionsMenu()->actions().at(0)->trigger();
+             return QFile::exists(pdf) ? vextest::pdfText(pdf) : QString();
+         },
+         {count, sum}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        if (c.shows.size() > 1 && !vextest::readsPdf())
+            continue; // no reader of the printed text
+        openGoods(false);
+        grid->setColumns({{.fieldName = "material_id", .footer = {.kind = FooterKind::Count}},
+                          {.fieldName = "amount", .footer = {.kind = FooterKind::Sum}},
+                          {.fieldName = "price"}});
+        grid->view()->setFocus();
+        if (c.ctrlEnd)
+            QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
+        else
+            grid->countRecords();
+        ASSERT_TRUE(ds->isCounting());
+        QFile::remove(pdf);
+        bool delivered = false;
+        QMetaObject::invokeMethod(form.get(), [&] { delivered = true; }, Qt::QueuedConnection);
+        QString shown;
+        qint64 statements = 0;
+        {
+            const vexbench::StatementCount sent(database.db());
+            shown = c.ask();
+            statements = sent.count();
+        }
+        EXPECT_TRUE(delivered) << "the event loop did not turn while it waited";
+        EXPECT_TRUE(ds->isCounted());
+        for (const QString &word : c.shows)
+            EXPECT_TRUE(shown.contains(QRegularExpression(QStringLiteral("(^|\\s)%1(\\s|$)").arg(word))))
+                << word.toStdString() << " not in " << shown.left(200).toStdString();
+        if (!c.ctrlEnd) {
+            EXPECT_EQ(statements, 0) << "read on the list's connection";
+            EXPECT_FALSE(ds->isFetchedAll());
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(grid->currentText("material_id"), QString(c.ctrlEnd ? "G03000" : "G00001"));
+        EXPECT_TRUE(script.unexpected().isEmpty());
+    }
 }
 
 // The body of the other program of the test below (started with VEX_GRID_WRITER naming the set): it adds a goods
