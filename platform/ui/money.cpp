@@ -7,10 +7,7 @@
 
 namespace ui {
 
-namespace {
-
-// The amount a text spells within the range of an amount, whatever the set keeps; nullopt otherwise.
-std::optional<db::Decimal> amountInRange(const QString &text)
+std::optional<db::Decimal> typedAmount(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -22,6 +19,8 @@ std::optional<db::Decimal> amountInRange(const QString &text)
     }
 }
 
+namespace {
+
 bool keptBySet(db::Decimal amount)
 {
     const std::optional<db::Engine> engine = db::setEngine();
@@ -32,7 +31,7 @@ bool keptBySet(db::Decimal amount)
 
 std::optional<db::Decimal> boxNumber(const QString &text)
 {
-    const std::optional<db::Decimal> d = amountInRange(text);
+    const std::optional<db::Decimal> d = typedAmount(text);
     if (d && !keptBySet(*d))
         return std::nullopt;
     return d;
@@ -40,7 +39,7 @@ std::optional<db::Decimal> boxNumber(const QString &text)
 
 QString unkeptAmountText(const QString &label, const QString &text)
 {
-    const std::optional<db::Decimal> d = amountInRange(text);
+    const std::optional<db::Decimal> d = typedAmount(text);
     return d && !keptBySet(*d) ? db::unkeptText(label, text.trimmed()) : QString();
 }
 
@@ -62,7 +61,7 @@ QString decimalText(db::Decimal value, int decimals)
 bool lineMoneyFits(const QString &qty, const QString &price, QWidget *focus)
 {
     // A box that holds no number is refused by its own check, with its own message.
-    const auto q = amountInRange(qty), p = amountInRange(price);
+    const auto q = typedAmount(qty), p = typedAmount(price);
     if (!q || !p)
         return true;
     QString refused;

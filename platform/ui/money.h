@@ -14,6 +14,9 @@ namespace ui {
 // and never written.
 std::optional<db::Decimal> boxNumber(const QString &text);
 std::optional<db::Decimal> boxNumber(const QLineEdit *box);
+// The number a text spells within the range of an amount, whatever the set's database keeps: for a figure that is
+// only reckoned with and never stored (the till's tendered amount).
+std::optional<db::Decimal> typedAmount(const QString &text);
 // The words refusing a box's text that boxNumber gives no number for because the set's database cannot keep it
 // (db::unkeptText, naming the box by `label`); empty for any other text.
 QString unkeptAmountText(const QString &label, const QString &text);
