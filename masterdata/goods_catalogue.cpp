@@ -215,7 +215,7 @@ void TForm_xlpjmxb::BitBtn_saveClick()
         if (!typed)
             return correct(n.box, QStringLiteral("%1必须是数字，请重新输入！").arg(label));
         if (*typed < db::Decimal())
-            return correct(n.box, QStringLiteral("%1不能为负数，请重新输入！").arg(QString::fromUtf8(n.label)));
+            return correct(n.box, QStringLiteral("%1不能为负数，请重新输入！").arg(label));
     }
     for (const char *zero : {"warn_num", "warn_num_top", "avg_price", "jj", "tmcode", "bzpfj", "sj"})
         if (field(zero).isEmpty())

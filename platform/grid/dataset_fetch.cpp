@@ -1103,12 +1103,13 @@ QString Dataset::sumStatement(int field) const
     // integer, and one past 64 bits as a REAL). A whole or fraction sum past 64 bits fails the statement (SQLite's
     // integer overflow): the records are then summed one by one.
     static const QString exactSum = QStringLiteral(
-        "SELECT CASE WHEN tenths IS NULL OR tenths = 0 THEN whole "
-        "WHEN typeof(whole * 10000 + tenths) <> 'integer' THEN whole + tenths / 10000.0 "
-        "ELSE CASE WHEN whole * 10000 + tenths < 0 THEN '-' ELSE '' END || (abs(whole * 10000 + tenths) / 10000) || "
-        "'.' || substr('0000' || (abs(whole * 10000 + tenths) % 10000), -4) END "
+        "SELECT CASE WHEN fractions IS NULL OR fractions = 0 THEN whole "
+        "WHEN typeof(whole * 10000 + fractions) <> 'integer' THEN whole + fractions / 10000.0 "
+        "ELSE CASE WHEN whole * 10000 + fractions < 0 THEN '-' ELSE '' END || "
+        "(abs(whole * 10000 + fractions) / 10000) || '.' || "
+        "substr('0000' || (abs(whole * 10000 + fractions) % 10000), -4) END "
         "FROM (SELECT SUM(CAST(v AS INTEGER)) AS whole, "
-        "SUM(CAST(round((v - CAST(v AS INTEGER)) * 10000) AS INTEGER)) AS tenths FROM (SELECT ");
+        "SUM(CAST(round((v - CAST(v AS INTEGER)) * 10000) AS INTEGER)) AS fractions FROM (SELECT ");
     return exactSum + column + QStringLiteral(" AS v FROM (") + rows +
            QStringLiteral("\n) AS summed_rows) AS amounts) AS exact_sum");
 }
