@@ -1,5 +1,6 @@
 #include "common/context.h"
 #include "platform/db/db.h"
+#include "platform/db/engine_amounts.h"
 
 TLoginContext *Form_Main = nullptr;
 
@@ -17,7 +18,16 @@ TMainFrame *MainFrame = nullptr;
 
 namespace {
 bool programEndRequested = false;
+
+// The engine of the account set the login connected: amounts typed anywhere are judged by what it keeps.
+std::optional<db::Engine> accountSetEngine()
+{
+    if (!DM || !DM->ADOConnection.isValid())
+        return std::nullopt;
+    return db::engineOf(DM->ADOConnection);
 }
+const bool setEngineRegistered = (db::setSetEngineLookup(&accountSetEngine), true);
+} // namespace
 
 void RequestProgramEnd() { programEndRequested = true; }
 bool ProgramEndRequested() { return programEndRequested; }

@@ -197,8 +197,9 @@ void TForm_xlpjmxb::BitBtn_saveClick()
         return correct(ComboBox_spsx, QStringLiteral("商品属性不能为空，请重新选择输入！"));
     if (field("material_unit").isEmpty())
         return correct(Edit_dw, QStringLiteral("商品单位不能为空，请重新选择输入！"));
-    // Numbers are taken exactly as typed: a box that holds text but no number, or a negative price or limit, is
-    // refused before anything is written. An empty number is 0, and so is an empty barcode.
+    // Numbers are taken exactly as typed: a box that holds text but no number, an amount the set's database cannot
+    // keep to its last decimal, or a negative price or limit, is refused before anything is written. An empty number
+    // is 0, and so is an empty barcode.
     const struct {
         QLineEdit *box;
         const char *label;
@@ -208,10 +209,13 @@ void TForm_xlpjmxb::BitBtn_saveClick()
         if (n.box->text().trimmed().isEmpty())
             continue;
         const std::optional<db::Decimal> typed = ui::boxNumber(n.box);
+        const QString label = QString::fromUtf8(n.label);
+        if (const QString unkept = ui::unkeptAmountText(label, n.box->text()); !unkept.isEmpty())
+            return correct(n.box, unkept);
         if (!typed)
-            return correct(n.box, QStringLiteral("%1必须是数字，请重新输入！").arg(QString::fromUtf8(n.label)));
+            return correct(n.box, QStringLiteral("%1必须是数字，请重新输入！").arg(label));
         if (*typed < db::Decimal())
-            return correct(n.box, QStringLiteral("%1不能为负数，请重新输入！").arg(QString::fromUtf8(n.label)));
+            return correct(n.box, QStringLiteral("%1不能为负数，请重新输入！").arg(label));
     }
     for (const char *zero : {"warn_num", "warn_num_top", "avg_price", "jj", "tmcode", "bzpfj", "sj"})
         if (field(zero).isEmpty())

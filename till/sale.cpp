@@ -461,7 +461,8 @@ void TForm_store_xs1::BitBtn_shenheClick()
 
 void TForm_store_xs1::Edit_skChange()
 {
-    const auto sk = number(Edit_sk->text());
+    // The tendered amount is only reckoned with: the sale stores its due.
+    const auto sk = ui::typedAmount(Edit_sk->text());
     const auto ys = number(Edit_ys->text());
     if (trimmed(Edit_sk).isEmpty() || !ys)
         Edit_zl->setText(QStringLiteral("0"));
@@ -476,7 +477,7 @@ void TForm_store_xs1::BitBtn_quedingClick()
     if (!view_.readIfDue())
         return;
     // A tendered amount short of the due is the store's refusal (ShortTender), decided on the stored lines.
-    const auto tendered = number(Edit_sk->text());
+    const auto tendered = ui::typedAmount(Edit_sk->text());
     if (!tendered) {
         Edit_ss->setText(QStringLiteral("0"));
         return say(kInfo, QStringLiteral("收银金额有错误，请检查！"), Edit_sk);

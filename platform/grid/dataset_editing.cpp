@@ -4,6 +4,7 @@
 #include "platform/grid/dataset_internal.h"
 
 #include "platform/db/db.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/write.h"
 #include "platform/sys/logging.h"
 
@@ -12,6 +13,21 @@
 #include <algorithm>
 
 namespace grid {
+
+namespace {
+
+// Refuses, with nothing written, a number of a decimal field that the dataset's engine cannot keep to its last decimal
+// (db::keepsAmount), naming the field by its caption.
+void refuseUnkept(const QSqlDatabase &db, FieldKind kind, const QString &caption, const QVariant &value)
+{
+    if (!isFloatKind(kind) || value.typeId() != QMetaType::QString)
+        return;
+    const std::optional<db::Decimal> amount = db::Decimal::tryFromVariant(value);
+    if (amount && !db::keepsAmount(db::engineOf(db), *amount))
+        throw db::Refusal(QString(), db::unkeptText(caption, value.toString()));
+}
+
+} // namespace
 
 void Dataset::setTable(const QString &table, const QStringList &keyColumns, const QString &generatedKey)
 {
@@ -289,6 +305,7 @@ std::vector<QVariant> Dataset::insertRecord(int stored) const
         // default rather than a NULL it refuses).
         if (!inTable_[i] || values[i].isNull())
             continue;
+        refuseUnkept(db_, fields_[i].kind, fieldCaption(fields_[i].name), values[i]);
         cols << fields_[i].name;
         marks << QStringLiteral("?");
         params << values[i];
@@ -326,6 +343,7 @@ void Dataset::updateRecord(int stored) const
     for (size_t i = 0; i < fields_.size(); ++i) {
         if (!inTable_[i] || (values[i].isNull() == orig[i].isNull() && values[i] == orig[i]))
             continue;
+        refuseUnkept(db_, fields_[i].kind, fieldCaption(fields_[i].name), values[i]);
         sets << fields_[i].name + QStringLiteral(" = ?");
         params << values[i];
     }

@@ -1,12 +1,13 @@
 #include "platform/ui/money.h"
 #include "platform/db/db.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/ui/ui.h"
 
 #include <algorithm>
 
 namespace ui {
 
-std::optional<db::Decimal> boxNumber(const QString &text)
+std::optional<db::Decimal> typedAmount(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -16,6 +17,30 @@ std::optional<db::Decimal> boxNumber(const QString &text)
     } catch (const db::Error &) {
         return std::nullopt;
     }
+}
+
+namespace {
+
+bool keptBySet(db::Decimal amount)
+{
+    const std::optional<db::Engine> engine = db::setEngine();
+    return !engine || db::keepsAmount(*engine, amount);
+}
+
+} // namespace
+
+std::optional<db::Decimal> boxNumber(const QString &text)
+{
+    const std::optional<db::Decimal> d = typedAmount(text);
+    if (d && !keptBySet(*d))
+        return std::nullopt;
+    return d;
+}
+
+QString unkeptAmountText(const QString &label, const QString &text)
+{
+    const std::optional<db::Decimal> d = typedAmount(text);
+    return d && !keptBySet(*d) ? db::unkeptText(label, text.trimmed()) : QString();
 }
 
 std::optional<db::Decimal> boxNumber(const QLineEdit *box) { return boxNumber(box->text()); }
@@ -36,10 +61,22 @@ QString decimalText(db::Decimal value, int decimals)
 bool lineMoneyFits(const QString &qty, const QString &price, QWidget *focus)
 {
     // A box that holds no number is refused by its own check, with its own message.
-    const auto q = boxNumber(qty), p = boxNumber(price);
-    if (!q || !p || db::Decimal::lineMoney(*q, *p))
+    const auto q = typedAmount(qty), p = typedAmount(price);
+    if (!q || !p)
         return true;
-    info(kInfo, db::Decimal::lineMoneyText(qty.trimmed(), price.trimmed()));
+    QString refused;
+    if (!keptBySet(*q))
+        refused = db::unkeptText(QStringLiteral("数量"), qty.trimmed());
+    else if (!keptBySet(*p))
+        refused = db::unkeptText(QStringLiteral("单价"), price.trimmed());
+    else if (const auto money = db::Decimal::lineMoney(*q, *p); !money)
+        refused = db::Decimal::lineMoneyText(qty.trimmed(), price.trimmed());
+    else if (!keptBySet(*money))
+        refused = db::unkeptText(
+            QStringLiteral("数量“%1”乘单价“%2”的金额").arg(qty.trimmed(), price.trimmed()), money->toString());
+    if (refused.isEmpty())
+        return true;
+    info(kInfo, refused);
     if (focus)
         focus->setFocus();
     return false;

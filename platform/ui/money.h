@@ -8,17 +8,26 @@
 
 namespace ui {
 
-// The number a box holds: nullopt when the text is empty, no number (a second ".", full-width digits) or beyond the
-// range of an amount (15 integer digits), so an over-long entry is refused like any other bad one.
+// The number a box holds: nullopt when the text is empty, no number (a second ".", full-width digits), beyond the
+// range of an amount (15 integer digits), or an amount the account set's database cannot keep to its last decimal
+// (db::setEngine, db::keepsAmount: on SQLite, 33333333333333.33), so such an entry is refused like any other bad one
+// and never written.
 std::optional<db::Decimal> boxNumber(const QString &text);
 std::optional<db::Decimal> boxNumber(const QLineEdit *box);
+// The number a text spells within the range of an amount, whatever the set's database keeps: for a figure that is
+// only reckoned with and never stored (the till's tendered amount).
+std::optional<db::Decimal> typedAmount(const QString &text);
+// The words refusing a box's text that boxNumber gives no number for because the set's database cannot keep it
+// (db::unkeptText, naming the box by `label`); empty for any other text.
+QString unkeptAmountText(const QString &label, const QString &text);
 
 // A decimal as text with exactly `decimals` decimals (0..4), rounded half away from zero: (2.5, 2) -> "2.50".
 QString decimalText(db::Decimal value, int decimals);
 
 // The quantity and price of a line as typed: false, after telling the user and putting the focus on `focus`, when
-// their money R2(quantity × price) lies beyond the range of money, so the line is never posted; true otherwise, also
-// for a text that is no number (the window's own checks judge it).
+// the quantity, the price or their money R2(quantity × price) is one the account set's database cannot keep to its
+// last decimal, or the money lies beyond the range of money, so the line is never posted; true otherwise, also for a
+// text that is no number (the window's own checks judge it).
 bool lineMoneyFits(const QString &qty, const QString &price, QWidget *focus = nullptr);
 
 // A box for an amount: only digits and "." can be typed or pasted (so no sign); the value is read exactly.

@@ -310,6 +310,47 @@ TEST_F(BillsTest, ARefusedLineTakesNoNumber)
     EXPECT_EQ(value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'"), counter);
 }
 
+// A line's price and money are stored exactly as typed, or refused in words before anything is posted: SQLite keeps
+// them in 8-byte REALs, which lose the last decimal of the largest ones; PostgreSQL keeps every amount of the range.
+TEST_F(BillsTest, ALinesPriceAndMoneyAreStoredExactlyOrRefusedBeforePosting)
+{
+    const bool lite = engine() == db::Engine::SQLite;
+    const struct {
+        const char *qty, *price, *money;
+        const char *refusedOnSqlite; // nullptr: kept on both engines
+    } cases[] = {
+        {"1", "33333333333333.33", "33333333333333.33",
+         "单价“33333333333333.33”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！"},
+        {"7", "1234567890123.45", "8641975230864.15",
+         "数量“7”乘单价“1234567890123.45”的金额“8641975230864.15”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
+         "请减少位数后重新输入！"},
+        {"3", "33333333333.33", "99999999999.99", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.price);
+        const int lines = vextest::count(db(), "store_bill_list");
+        TForm_plstore w;
+        w.show();
+        newBill(&w);
+        pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "A1");
+        vextest::type(w.Edit_cl_amount, QString::fromLatin1(c.qty));
+        vextest::type(w.Edit_cl_dj, QString::fromLatin1(c.price));
+        script().clear();
+        vextest::click(&w, "BitBtn_Add");
+        if (lite && c.refusedOnSqlite) {
+            EXPECT_EQ(script().lastText(), QString::fromUtf8(c.refusedOnSqlite));
+            EXPECT_TRUE(w.Edit_billno->text().isEmpty());
+            EXPECT_EQ(vextest::count(db(), "store_bill_list"), lines);
+            continue;
+        }
+        db::Result line = db::exec(db(), "SELECT unit_price, fact_money FROM store_bill_list WHERE bill_id = ?",
+                                   {w.Edit_billno->text()});
+        ASSERT_TRUE(line.next()) << script().texts().join('|').toStdString();
+        EXPECT_EQ(db::Decimal::fromVariant(line.value(0)).toString(), c.price);
+        EXPECT_EQ(db::Decimal::fromVariant(line.value(1)).toString(), c.money);
+    }
+}
+
 TEST_F(BillsTest, StockLimitsOfTheOutgoingKinds)
 {
     TForm_pltuihuo ret;

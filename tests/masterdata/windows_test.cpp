@@ -309,6 +309,48 @@ TEST_F(MasterWindows, CatalogueRefusesANegativePriceOrLimit)
     EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
 }
 
+// A price is stored exactly as typed or refused before anything is written: SQLite keeps a price with decimals in
+// an 8-byte REAL, which loses the last decimal of the largest ones, so there 保存 refuses them in words; PostgreSQL
+// keeps every price of the range.
+TEST_F(MasterWindows, CatalogueStoresAPriceExactlyOrRefusesIt)
+{
+    const bool lite = engine() == db::Engine::SQLite;
+    TForm_xlpjmxb w;
+    w.show();
+    const struct {
+        const char *typed;
+        bool keptOnSqlite;
+    } cases[] = {{"33333333333333.33", false}, {"3333333333333.33", false}, {"12345678901234.57", false},
+                 {"333333333333.33", true},    {"12345678901234.25", true}, {"33333333333333", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromLatin1(c.typed);
+        const int stored = vextest::count(db(), "material_list");
+        click(&w, QStringLiteral("BitBtn_add"));
+        fillGoods(&w, QStringLiteral("镜架") + typed);
+        type(&w, QStringLiteral("Edit_sj"), typed);
+        script().clear();
+        click(&w, QStringLiteral("BitBtn_save"));
+        if (lite && !c.keptOnSqlite) {
+            EXPECT_EQ(script().lastText(),
+                      QStringLiteral("售价“%1”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！")
+                          .arg(typed));
+            EXPECT_EQ(vextest::count(db(), "material_list"), stored);
+            // Corrected, the same goods is saved.
+            type(&w, QStringLiteral("Edit_sj"), QStringLiteral("3333.33"));
+            click(&w, QStringLiteral("BitBtn_save"));
+            EXPECT_EQ(script().lastText(), "保存成功！");
+            continue;
+        }
+        EXPECT_EQ(script().lastText(), "保存成功！");
+        EXPECT_EQ(db::Decimal::fromVariant(value("SELECT sj FROM material_list WHERE material_name = ?",
+                                                 {QStringLiteral("镜架") + typed}))
+                      .toString(),
+                  typed);
+    }
+    EXPECT_TRUE(script().unexpected().isEmpty()) << recorded().toStdString();
+}
+
 // The stock routine costs a goods that has never moved at its purchase price: a changed 进价 moves its 成本均价
 // along. A goods that has moved keeps the cost its movements give.
 TEST_F(MasterWindows, CatalogueCostOfGoodsThatNeverMovedFollowsItsPurchasePrice)

@@ -207,6 +207,53 @@ TEST_F(StockViewsTest, TheExportWritesTheNumbersTheGridShows)
     EXPECT_EQ(sheetColumn(sheetRows(current.fileName()), "当前数量"), onHand);
 }
 
+// More goods than a list reads at first, whose retail values SQLite would sum as doubles to 99999999999997.4531: the
+// footer, summed by the database while rows remain unread, and the print give the exact sum of what the rows hold,
+// and the export every row's value, on either engine.
+TEST_F(StockViewsTest, TheFooterTheExportAndThePrintSumTheValuesExactly)
+{
+    {
+        const vextest::Seeding seeding(db());
+        db::Transaction tx(db());
+        for (int i = 1; i <= 300; ++i) {
+            const QString code = QStringLiteral("Z%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QString price = i <= 3 ? QStringLiteral("33333333333300") : QStringLiteral("0.33");
+            db::exec(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, "
+                           "bzpfj, avg_price, current_num, class_id, class_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {code, QStringLiteral("陈列品") + code, QStringLiteral("个"), QStringLiteral("0"), 0,
+                      db::Decimal::parse(price)->toVariant(), 0, 0, 1, QStringLiteral("01"), QStringLiteral("镜片")});
+            db::exec(db(), "INSERT INTO material_list_room (room_id, material_id, cbhsfs, current_num, kc_money) "
+                           "VALUES (?, ?, ?, ?, ?)",
+                     {QStringLiteral("K2"), code, QStringLiteral("0"), 1, 0});
+        }
+        tx.commit();
+    }
+    const QString exact = QStringLiteral("99999999999998.01");
+    vextest::ProgramFolder folder;
+    TForm_material_yjkc w;
+    w.show();
+    vextest::choose(&w, "ComboBox_kf", "K2|一号店");
+    vextest::click(&w, "Button_cx");
+    EXPECT_EQ(w.DBGridEh1->footerText(13), exact);
+    EXPECT_EQ(w.DBGridEh1->footerText(5), "300");
+
+    const QString xls = folder.file("values.xls");
+    script().file(xls);
+    vextest::click(&w, "Button2");
+    ASSERT_EQ(script().lastText(), "导出完成！");
+    const QMap<QString, QVariant> money = sheetColumn(sheetRows(xls), "售价金额");
+    ASSERT_EQ(money.size(), 300);
+    // Every row, each cell the value it holds (a sheet's number is a double).
+    for (auto it = money.begin(); it != money.end(); ++it)
+        EXPECT_EQ(it.value().toDouble(), it.key() <= "Z003" ? 33333333333300.0 : 0.33) << it.key().toStdString();
+
+    report::Report r;
+    ASSERT_TRUE(r.load(vextest::sourceFolder() + QStringLiteral("/printtable/kcyj.frf")));
+    ASSERT_TRUE(w.PrepareReport(r));
+    const QStringList printed = r.pageTexts(r.pageCount() - 1);
+    EXPECT_TRUE(printed.contains("99,999,999,999,998.01")) << printed.join('|').toStdString();
+}
+
 TEST_F(StockViewsTest, CurrentStockPerRoomOrOverAllRooms)
 {
     // B1 in a second batch, and 4 of A1 moved to K2.

@@ -1,6 +1,7 @@
 #include "platform/db/db.h"
 #include "platform/db/write_wall.h"
 #include "platform/db/decimal.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "platform/sys/logging.h"
@@ -782,6 +783,39 @@ TEST_F(DbLayer, LargestNumRoundTrips)
     }
     // A non-number is refused by both engines.
     EXPECT_THROW(vextest::seed(d.db(), "INSERT INTO n (id, v) VALUES (?, ?)", {99, QStringLiteral("abc")}), db::Error);
+}
+
+// What the engine is said to keep (db::keepsAmount, which the boxes and the dataset refuse by) is what it keeps: every
+// amount of a sweep over the magnitudes of the range reads back as written exactly when the engine is said to keep it.
+TEST_F(DbLayer, AnAmountReadsBackAsWrittenExactlyWhenTheEngineKeepsIt)
+{
+    const bool lite = d.engine() == db::Engine::SQLite;
+    db::exec(d.db(), lite ? "CREATE TABLE n (id integer PRIMARY KEY, v NUMERIC(18,4) "
+                            "CHECK (typeof(v) <> 'text' AND typeof(v) <> 'blob'))"
+                          : "CREATE TABLE n (id integer PRIMARY KEY, v numeric(18,4))");
+    QList<db::Decimal> amounts;
+    uint64_t digits = 0x9e3779b97f4a7c15ULL;
+    for (int wholeDigits = 1; wholeDigits <= 14; ++wholeDigits)
+        for (const char *fraction : {".33", ".3333", ".25", ".1", ".0001", ".9999", ".5", ".07"})
+            for (int n = 0; n < 4; ++n) {
+                digits = digits * 6364136223846793005ULL + 1442695040888963407ULL;
+                QString whole = QString::number(digits >> 1).right(wholeDigits);
+                whole[0] = QChar(u'1' + int(digits % 9));
+                amounts << *db::Decimal::parse(whole + QLatin1String(fraction));
+                amounts << -amounts.last();
+            }
+    amounts << *db::Decimal::parse("33333333333333.33") << *db::Decimal::parse("33333333333333")
+            << *db::Decimal::parse("99999999999999.9999");
+    int id = 0, refused = 0;
+    for (const db::Decimal &v : amounts) {
+        vextest::seed(d.db(), "INSERT INTO n (id, v) VALUES (?, ?)", {++id, v.toVariant()});
+        const auto back = db::Decimal::tryFromVariant(db::scalar(d.db(), "SELECT v FROM n WHERE id = ?", {id}));
+        EXPECT_EQ(back == v, db::keepsAmount(d.engine(), v)) << v.toString().toStdString();
+        refused += db::keepsAmount(d.engine(), v) ? 0 : 1;
+    }
+    // SQLite loses the last decimal of the largest amounts; PostgreSQL keeps every one.
+    EXPECT_EQ(refused > 0, lite);
+    EXPECT_FALSE(db::keepsAmount(db::Engine::SQLite, *db::Decimal::parse("33333333333333.33")));
 }
 
 TEST_F(DbLayer, LockHeldByAnotherConnectionGivesE21AfterTheTimeout)

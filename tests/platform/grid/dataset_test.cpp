@@ -5,6 +5,7 @@
 #include "platform/db/write_wall.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
+#include "tests/support/refusal.h"
 #include "tests/support/refusing_commit.h"
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
@@ -406,6 +407,30 @@ TEST(DatasetNumbers, DecimalFieldsStayExactFromTheDatabaseToTheFootersAndBack)
         ds.setValue("v", other.toVariant());
         ASSERT_TRUE(ds.post());
         EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db, "SELECT v FROM money WHERE id = ?", {id})), other);
+    }
+
+    // A value SQLite's REAL cannot keep to its last decimal is refused on post, new or edited, naming the field by its
+    // caption, and nothing is written; PostgreSQL stores it.
+    ds.setFieldCaption("v", QStringLiteral("金额"));
+    for (const char *typed : {"12345678901234.57", "-12345678901234.57"}) {
+        const bool adding = typed[0] != '-';
+        SCOPED_TRACE(adding ? "new" : "edited");
+        if (adding) {
+            ASSERT_TRUE(ds.append());
+            ds.setValue("id", ++id);
+        }
+        ds.setValue("v", QString::fromLatin1(typed));
+        const QString refused = vextest::refusalOf([&] { ds.post(); }).text();
+        if (!lite) {
+            EXPECT_EQ(refused, QString());
+            EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db, "SELECT v FROM money WHERE id = ?", {ds.value("id")})),
+                      dec(typed));
+            continue;
+        }
+        EXPECT_EQ(refused, QStringLiteral("金额“%1”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！")
+                               .arg(QString::fromLatin1(typed)));
+        EXPECT_EQ(vextest::count(db, "money", "abs(v) BETWEEN 12345678901234.5 AND 12345678901234.6"), 0);
+        ds.cancel();
     }
 }
 

@@ -1,0 +1,29 @@
+// What each engine keeps of an amount in a `num` column, and the engine of the account set the program works on.
+// PostgreSQL's numeric keeps every amount of the range (db::Decimal). SQLite keeps a whole number as an integer and
+// any other as an 8-byte REAL, some 15 significant digits: 33333333333333.33 would read back as 33333333333333.3281.
+// An amount the set's engine cannot keep to its last decimal is refused before it is written, as one beyond the range
+// is (ui::boxNumber, ui::lineMoneyFits, the dataset's post).
+#pragma once
+#include "platform/db/db.h"
+#include "platform/db/decimal.h"
+
+#include <optional>
+
+namespace db {
+
+// Whether an 8-byte REAL keeps the amount to its last decimal: it is whole, or the REAL nearest it reads back
+// (Decimal::fromVariant) as it.
+bool keptByReal(Decimal amount);
+// Whether the engine keeps the amount to its last decimal.
+bool keepsAmount(Engine engine, Decimal amount);
+// The message refusing an amount the database cannot keep to its last decimal: `what` names it ("售价"), `shown` is
+// the amount as typed.
+QString unkeptText(const QString &what, const QString &shown);
+
+// The engine of the account set the program works on, for the layers that judge a typed amount without a connection
+// at hand (ui::boxNumber): the program registers its lookup (the set's connection). nullopt without a lookup or a set.
+using SetEngineLookup = std::optional<Engine> (*)();
+void setSetEngineLookup(SetEngineLookup lookup);
+std::optional<Engine> setEngine();
+
+} // namespace db
