@@ -155,6 +155,7 @@ void outsideAWrite(benchmark::State &state, Outside kind, const QString &name)
     db::Write(c).run([&] {
         db::exec(c, "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, avg_price, "
                     "current_num) VALUES ('G0003', 'goods', 'pc', '0', 10, 10, 0)");
+        db::exec(c, "UPDATE factory_info SET factory_id = '001' WHERE id = 1"); // numbers are drawn under it
     });
     int fresh = 0;
     const auto once = [&] {
@@ -174,7 +175,7 @@ void outsideAWrite(benchmark::State &state, Outside kind, const QString &name)
                 {QStringLiteral("G0003")}));
             break;
         case Outside::NumberDraw:
-            benchmark::DoNotOptimize(ReserveBillNumber(c, QStringLiteral("store_bill")));
+            benchmark::DoNotOptimize(DrawBillNumber(c, QStringLiteral("store_bill"), QStringLiteral("4")));
             break;
         }
     };

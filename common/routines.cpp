@@ -4,6 +4,7 @@
 #include "common/logging.h"
 #include "platform/db/db.h"
 #include "common/context.h"
+#include "database/records/company.h"
 #include "database/schema/schema.h"
 #include "platform/ui/ui.h"
 
@@ -31,45 +32,58 @@ QSqlDatabase connection()
 
 } // namespace
 
-qint64 ReserveBillNumber(const QSqlDatabase &c, const QString &table)
+QString DrawBillNumber(const QSqlDatabase &c, const QString &table, const QString &code, const QString &head)
 {
     if (db::inTransaction(c))
         throw std::logic_error("bill numbers are drawn before a transaction begins, never inside one");
-    if (db::engineOf(c) == db::Engine::PostgreSQL) {
-        // One statement: its own transaction, committed at once; the row lock lasts microseconds.
-        const db::ExemptWrites draw(c, db::Exemption::NumberDraw);
-        const QVariant n = db::scalar(
-            c, QStringLiteral("UPDATE bill_no_seq SET next_no = next_no + 1 WHERE tbl = ? RETURNING next_no - 1"),
-            {table});
-        if (!n.isValid())
-            throw db::Error(QStringLiteral("单据编号计数器缺少 %1").arg(table));
-        return n.toLongLong();
-    }
-    // A SQLite write begins immediately (BEGIN IMMEDIATE): the write lock is taken before the counter is read.
-    qint64 n = 0;
-    db::Write(c).run([&] {
-        db::Query up(c, QStringLiteral("UPDATE bill_no_seq SET next_no = next_no + 1 WHERE tbl = :t"));
-        up.bind(QStringLiteral(":t"), table);
-        up.exec();
-        if (up.rowsAffected() != 1)
-            throw db::Error(QStringLiteral("单据编号计数器缺少 %1").arg(table));
-        n = db::scalar(c, QStringLiteral("SELECT next_no - 1 FROM bill_no_seq WHERE tbl = ?"), {table}).toLongLong();
-    });
-    return n;
-}
-
-namespace {
-
-QString billNumber(const QString &table, const QString &code, const QString &head)
-{
-    const QString factory = Form_Main ? Form_Main->FactoryId.trimmed() : QString();
     const QString kind = code.trimmed();
-    if (factory.isEmpty() || kind.isEmpty())
+    if (kind.isEmpty())
         return QString();
-    return head + factory + '_' + kind + '_' + QString::number(ReserveBillNumber(connection(), table));
+    const auto missing = [&] { return db::Error(QStringLiteral("单据编号计数器缺少 %1").arg(table)); };
+    QString company;
+    qint64 n = 0;
+    if (db::engineOf(c) == db::Engine::PostgreSQL) {
+        // One statement: its own transaction, committed at once; the counter's row lock lasts microseconds. The
+        // company's number and the counter are read in the statement's one snapshot, and the counter moves only
+        // when the company has a number. The draw waits for no change of the number: one drawn while another
+        // workstation saves a new number takes the number the set holds until that save commits.
+        const db::ExemptWrites draw(c, db::Exemption::NumberDraw);
+        db::Result r = db::exec(
+            c,
+            QStringLiteral("WITH company AS (SELECT %1 AS number), drawn AS (UPDATE bill_no_seq SET next_no = next_no "
+                           "+ 1 WHERE tbl = ? AND (SELECT number FROM company) <> '' RETURNING next_no - 1 AS n) "
+                           "SELECT (SELECT number FROM company), (SELECT n FROM drawn), EXISTS (SELECT 1 FROM "
+                           "bill_no_seq WHERE tbl = ?)")
+                .arg(records::companyNumberSql()),
+            {table, table});
+        if (!r.next())
+            throw missing();
+        company = records::companyNumber(r.value(0));
+        if (company.isEmpty())
+            return QString();
+        if (!r.value(2).toBool() || r.value(1).isNull())
+            throw missing();
+        n = r.value(1).toLongLong();
+    } else {
+        // A SQLite write begins immediately (BEGIN IMMEDIATE): the write lock is taken before the company's number
+        // and the counter are read.
+        db::Write(c).run([&] {
+            company = records::companyInWrite(c).number;
+            if (company.isEmpty())
+                return;
+            db::Query up(c, QStringLiteral("UPDATE bill_no_seq SET next_no = next_no + 1 WHERE tbl = :t"));
+            up.bind(QStringLiteral(":t"), table);
+            up.exec();
+            if (up.rowsAffected() != 1)
+                throw missing();
+            n = db::scalar(c, QStringLiteral("SELECT next_no - 1 FROM bill_no_seq WHERE tbl = ?"), {table})
+                    .toLongLong();
+        });
+        if (company.isEmpty())
+            return QString();
+    }
+    return head + company + '_' + kind + '_' + QString::number(n);
 }
-
-} // namespace
 
 QString GetMacAddress() { return sys::macAddress(); }
 
@@ -113,15 +127,21 @@ QString PickerDateTimeText(const QDateTimeEdit *datePicker, const QDateTimeEdit 
     return PickerDateTimeText(datePicker ? datePicker->date() : QDate(), timePicker ? timePicker->time() : QTime());
 }
 
-QString NewStoreBillNo(const QString &code) { return billNumber(QStringLiteral("store_bill"), code, QString()); }
+QString NewStoreBillNo(const QString &code) { return DrawBillNumber(connection(), QStringLiteral("store_bill"), code); }
 
-QString NewStocktakeBillNo(const QString &code) { return billNumber(QStringLiteral("pd_bill"), code, QString()); }
+QString NewStocktakeBillNo(const QString &code)
+{
+    return DrawBillNumber(connection(), QStringLiteral("pd_bill"), code);
+}
 
-QString NewPriceChangeBillNo(const QString &code) { return billNumber(QStringLiteral("tj_bill"), code, QString()); }
+QString NewPriceChangeBillNo(const QString &code)
+{
+    return DrawBillNumber(connection(), QStringLiteral("tj_bill"), code);
+}
 
 QString NewReplenishBillNo(const QString &code)
 {
-    return billNumber(QStringLiteral("buhuo_bill"), code, QStringLiteral("BH"));
+    return DrawBillNumber(connection(), QStringLiteral("buhuo_bill"), code, QStringLiteral("BH"));
 }
 
 QString NewProviderId(const QString &flag)

@@ -37,16 +37,21 @@ QString WriteLoginLog(const QString &userId, const QString &userName, const QStr
 QString PickerDateTimeText(const QDateTimeEdit *datePicker, const QDateTimeEdit *timePicker);
 QString PickerDateTimeText(const QDate &date, const QTime &time);
 
-// Bill numbers: FactoryId + "_" + kind code + "_" + N, where N is reserved from bill_no_seq in a short transaction of
-// its own, so two workstations never receive the same number. "" when the trimmed FactoryId or code is empty (the
-// callers then say "单位基本信息表中没有填写单位编号，请先填写完整！"). Must be called outside any open transaction
-// on DM->ADOConnection (std::logic_error otherwise); database failures throw db::Error.
+// Bill numbers: the company's number + "_" + kind code + "_" + N. The company's number is the one the set holds when
+// the number is drawn, read in the short transaction of its own that reserves N from bill_no_seq (so two workstations
+// never receive the same number), never the one this workstation read at its login: a number given or changed on
+// another workstation meanwhile numbers this one's next bill. "" when the set's company has no number or the trimmed
+// code is empty, and then nothing is reserved (the callers say "单位基本信息表中没有填写单位编号，请先填写完整！").
+// Must be called outside any open transaction on DM->ADOConnection (std::logic_error otherwise); database failures
+// throw db::Error.
 QString NewStoreBillNo(const QString &code);       // store_bill
 QString NewStocktakeBillNo(const QString &code);   // pd_bill
 QString NewPriceChangeBillNo(const QString &code); // tj_bill
 QString NewReplenishBillNo(const QString &code);   // buhuo_bill, "BH" in front
-// The step behind them: reserves the next N of a header table's counter on a connection (not inside a transaction).
-qint64 ReserveBillNumber(const QSqlDatabase &db, const QString &table);
+// The draw behind them, on a connection (not inside a transaction): the next number of a header table's counter, with
+// `head` in front.
+QString DrawBillNumber(const QSqlDatabase &db, const QString &table, const QString &code,
+                       const QString &head = QString());
 
 // The next partner code of a partner flag: largest code of that flag plus one, filled to nine digits with "0" on the
 // left; flag + "00000001" when there is none; "" for an empty flag. A code that is not a whole number makes the

@@ -62,13 +62,9 @@ DocumentStore::DocumentStore(QSqlDatabase db, const QString &kind, StockRule sto
 {
 }
 
-QString DocumentStore::newNumber(const QString &factoryId) const
+QString DocumentStore::newNumber() const
 {
-    const QString f = factoryId.trimmed();
-    if (f.isEmpty() || id_.flag.isEmpty())
-        return QString();
-    return QStringLiteral("BH") + f + QLatin1Char('_') + id_.flag + QLatin1Char('_') +
-           QString::number(ReserveBillNumber(db_, QStringLiteral("buhuo_bill")));
+    return DrawBillNumber(db_, QStringLiteral("buhuo_bill"), id_.flag, QStringLiteral("BH"));
 }
 
 bool DocumentStore::numberTaken(const QString &billNo) const

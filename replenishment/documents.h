@@ -3,8 +3,8 @@
 // dispatches, internal return requests, head-company shipments and return-to-manufacturer lists.
 //
 // Rules every writer keeps through this store:
-// - Numbers are "BH" + FactoryId + "_" + kind + "_" + N, N reserved from bill_no_seq, so two windows never offer the
-//   same number; a typed number is checked against the documents' own table.
+// - Numbers are "BH" + the company's number + "_" + kind + "_" + N, drawn by the bills' one draw (DrawBillNumber), so
+//   two windows never offer the same number; a typed number is checked against the documents' own table.
 // - A document is identified by its number and kind together: the store of one kind never reads, writes or deletes
 //   under a number that a document of another kind holds.
 // - A document taken over by a stock bill (its number in some store_bill.import_bill_id) is imported: it is locked
@@ -86,9 +86,10 @@ class DocumentStore {
 public:
     DocumentStore(QSqlDatabase db, const QString &kind, StockRule stock = StockRule::None);
 
-    // A new number of the kind, reserved: "BH" + factory + "_" + kind + "_" + N. Empty when the trimmed factory or
-    // kind is empty (callers say "单位基本信息表中没有填写单位编号，请先填写完整！"). Call outside any transaction.
-    QString newNumber(const QString &factoryId) const;
+    // A new number of the kind, reserved: "BH" + the company's number as the set holds it + "_" + kind + "_" + N.
+    // Empty when the company has no number or the kind is empty (callers say
+    // "单位基本信息表中没有填写单位编号，请先填写完整！"). Call outside any transaction.
+    QString newNumber() const;
     // Whether a document of any kind holds the number (a typed number must be free in the documents' own table).
     bool numberTaken(const QString &billNo) const;
 

@@ -272,7 +272,7 @@ void TForm_buhuo_plnbfh_jp::shown()
     LensGridWindow::shown();
     // Opened without a number, the shipment numbers itself (a reserved number of its kind).
     if (Edit_djbh->text().trimmed().isEmpty()) {
-        const QString no = DocumentStore(optical::conn(), kShipment).newNumber(optical::ctx(&TLoginContext::FactoryId));
+        const QString no = DocumentStore(optical::conn(), kShipment).newNumber();
         if (!no.isEmpty()) {
             bills::BillHeader h = header();
             h.billNo = no;

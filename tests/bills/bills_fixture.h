@@ -47,6 +47,7 @@ protected:
         Form_Main->FactoryId = QStringLiteral("F1");
         Form_Main->FactoryName = QStringLiteral("明视眼镜公司");
         const QSqlDatabase c = db();
+        vextest::seed(c, "UPDATE factory_info SET factory_id = 'F1', factory_name = '明视眼镜公司' WHERE id = 1");
         vextest::seed(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
         vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01')");
         vextest::seed(c, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', '明光供应')");

@@ -72,6 +72,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        vextest::seed(db(), "UPDATE factory_info SET factory_id = '001' WHERE id = 1");
         Form_Main->FactoryId = QStringLiteral("001");
     }
 };
@@ -96,12 +97,27 @@ TEST_F(NumberRoutines, BillNumbersContinueAfterExistingHeaders)
     EXPECT_EQ(NewStoreBillNo("4"), "001_4_58");
 }
 
+// The number is drawn under the company's number the set holds when it is drawn, whatever the login read.
+TEST_F(NumberRoutines, BillNumbersFollowTheCompanyNumberTheSetHolds)
+{
+    vextest::seed(db(), "UPDATE factory_info SET factory_id = ' 007 ' WHERE id = 1");
+    const std::pair<QString (*)(const QString &), const char *> members[] = {
+        {NewStoreBillNo, "007_4_0"},
+        {NewStocktakeBillNo, "007_4_0"},
+        {NewPriceChangeBillNo, "007_4_0"},
+        {NewReplenishBillNo, "BH007_4_0"},
+    };
+    for (const auto &[draw, expected] : members)
+        EXPECT_EQ(draw(QStringLiteral("4")), QString::fromLatin1(expected));
+    EXPECT_EQ(Form_Main->FactoryId, "001");
+}
+
 TEST_F(NumberRoutines, NoNumberWithoutUnitNumberOrKind)
 {
     const QString before = db::scalar(db(), "SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'").toString();
     EXPECT_EQ(NewStoreBillNo(""), "");
     EXPECT_EQ(NewStoreBillNo("  "), "");
-    Form_Main->FactoryId = QStringLiteral("  ");
+    vextest::seed(db(), "UPDATE factory_info SET factory_id = '  ' WHERE id = 1");
     EXPECT_EQ(NewStoreBillNo("4"), "");
     EXPECT_EQ(NewReplenishBillNo("A"), "");
     // Nothing was reserved.
@@ -170,7 +186,7 @@ TEST_F(NumberRoutines, ConcurrentWorkstationsGetDifferentNumbers)
     // Each workstation has its own connection.
     vextest::onWorkstations(spec, 2, [&](const QSqlDatabase &c, int t) {
         for (int i = 0; i < perThread; ++i)
-            results[t] << QString::number(ReserveBillNumber(c, QStringLiteral("store_bill")));
+            results[t] << DrawBillNumber(c, QStringLiteral("store_bill"), QStringLiteral("4"));
     });
     std::set<QString> all;
     for (int t = 0; t < 2; ++t) {

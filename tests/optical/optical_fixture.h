@@ -26,6 +26,7 @@ protected:
         Form_Main->CurrentYear = QStringLiteral("2026");
         Form_Main->MacAddress = QStringLiteral("AA-BB-CC-DD-EE-FF");
         const QSqlDatabase c = db();
+        vextest::seed(c, "UPDATE factory_info SET factory_id = 'F1' WHERE id = 1");
         vextest::seed(c, "INSERT INTO storetype (lxbh, lxmc) VALUES ('01', '仓库')");
         vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K1', '总仓', '01')");
         vextest::seed(c, "INSERT INTO storeroom (room_id, room_name, lxbh) VALUES ('K2', '门店', '01')");

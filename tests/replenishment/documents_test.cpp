@@ -61,13 +61,14 @@ protected:
 TEST_F(DocumentsTest, NumbersAreReservedAndCheckedInTheDocumentsOwnTable)
 {
     DocumentStore s(db(), kPurchaseRequest);
-    const QString first = s.newNumber(QStringLiteral("F1"));
-    const QString second = DocumentStore(db(), kTransferInRequest).newNumber(QStringLiteral("F1"));
+    const QString first = s.newNumber();
+    const QString second = DocumentStore(db(), kTransferInRequest).newNumber();
     EXPECT_TRUE(first.startsWith(QStringLiteral("BHF1_1_"))) << first.toStdString();
     EXPECT_TRUE(second.startsWith(QStringLiteral("BHF1_A_")));
     EXPECT_NE(first.section('_', 2), second.section('_', 2)); // one counter, never the same N
-    EXPECT_EQ(s.newNumber(QStringLiteral(" ")), QString());
-    EXPECT_EQ(DocumentStore(db(), QString()).newNumber(QStringLiteral("F1")), QString());
+    EXPECT_EQ(DocumentStore(db(), QString()).newNumber(), QString());
+    vextest::seed(db(), "UPDATE factory_info SET factory_id = ' ' WHERE id = 1"); // a company without a number
+    EXPECT_EQ(s.newNumber(), QString());
 
     // A store bill of that number does not make it taken; a document does.
     vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, input_date, jzflag) VALUES (?, '1', 'NR', "

@@ -33,7 +33,7 @@ protected:
     {
         OpticalTest::SetUp();
         replenishment::registerForms();
-        number = DocumentStore(db(), kPurchaseRequest).newNumber(QStringLiteral("F1"));
+        number = DocumentStore(db(), kPurchaseRequest).newNumber();
     }
     // The head's header: the requesting shop K2 asks the head company's room K1; no supplier yet.
     bills::BillHeader head(const QString &no) const
@@ -371,7 +371,7 @@ TEST_F(RequestTest, HeaderAndSourceComeFromTheHeadsHeader)
 
 TEST_F(RequestTest, TransferInRequestWritesKindA)
 {
-    const QString no = DocumentStore(db(), kTransferInRequest).newNumber(QStringLiteral("F1"));
+    const QString no = DocumentStore(db(), kTransferInRequest).newNumber();
     auto w = open<TForm_buhuo_nbdbr_jp>("TForm_buhuo_nbdbr_jp", no);
     EXPECT_EQ(w->windowTitle(), QString::fromUtf8("内部镜片调拨入申请单"));
     vextest::type(w->Edit_ck_billno, QStringLiteral("F1_B_12"));

@@ -58,7 +58,7 @@ protected:
     }
     bills::BillHeader docHeader(const QString &kind) const
     {
-        bills::BillHeader h = header(DocumentStore(db(), kind).newNumber(QStringLiteral("F1")));
+        bills::BillHeader h = header(DocumentStore(db(), kind).newNumber());
         h.date = QDate(2026, 3, 9);
         if (kind != kReturnList) {
             h.otherRoomName = QStringLiteral("门店");
@@ -239,7 +239,7 @@ TEST_F(ShipmentMembersTest, EveryMemberWritesItsOwnKindOfDocument)
 TEST_F(ShipmentMembersTest, DispatchTakesItsHeaderFromItsHead)
 {
     stockIn("K1", F, "2");
-    const QString no = DocumentStore(db(), kTransferOut).newNumber(QStringLiteral("F1"));
+    const QString no = DocumentStore(db(), kTransferOut).newNumber();
     bills::BillHeader head;
     head.billNo = no;
     head.roomName = QString::fromUtf8("总仓");
@@ -306,7 +306,7 @@ TEST_F(ShipmentMembersTest, DispatchShortageCountsOtherOpenDispatchesOfTheRoom)
     // Another open dispatch of the room already takes 3.
     DocumentStore s(db(), kTransferOut);
     bills::BillHeader other;
-    other.billNo = s.newNumber(QStringLiteral("F1"));
+    other.billNo = s.newNumber();
     other.flag = kTransferOut;
     other.roomId = QStringLiteral("K1");
     other.otherRoomId = QStringLiteral("K2");

@@ -54,7 +54,7 @@ protected:
     {
         const vextest::Seeding seeding(db());
         DocumentStore s(db(), kind_);
-        bills::BillHeader h = header(s.newNumber(QStringLiteral("F1")));
+        bills::BillHeader h = header(s.newNumber());
         h.flag = kind_;
         h.roomId = QStringLiteral("K2");
         h.otherRoomId = h.partnerId = QStringLiteral("K1");
@@ -261,7 +261,7 @@ void ReplenishmentDoors::submitUnderARefusedCommit(const QString &kind)
     SCOPED_TRACE(List::staticMetaObject.className());
     for (vextest::CommitFault fault : {vextest::CommitFault::Refused}) {
         SCOPED_TRACE(vextest::faultName(fault));
-        const QString no = DocumentStore(db(), kind).newNumber(QStringLiteral("F1"));
+        const QString no = DocumentStore(db(), kind).newNumber();
         vextest::FaultyOffice office(*set_);
         freshScript();
         vextest::OpenWindow<List> w = requestList<List>(header(no));
@@ -287,7 +287,7 @@ TEST_F(ReplenishmentDoors, RequestSubmitGoesOnOnlyFromACheckKnownStored)
     for (vextest::CommitFault fault : vextest::commitFaults()) {
         SCOPED_TRACE(vextest::faultName(fault));
         const bool checkStored = fault == vextest::CommitFault::DroppedAfter;
-        const QString no = DocumentStore(db(), kPurchaseRequest).newNumber(QStringLiteral("F1"));
+        const QString no = DocumentStore(db(), kPurchaseRequest).newNumber();
         vextest::FaultyOffice office(*set_);
         freshScript();
         RequestList w = requestList<TForm_buhuo_nbplrk_jj>(header(no));

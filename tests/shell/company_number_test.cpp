@@ -1,7 +1,9 @@
 // A company without a number, logged in to a set as `vexdb create` makes it (or as an older program left it, the
 // company row and its records holding NULL): the windows that keep records under the company's number save and show
 // them, and when 系统信息设置 later gives the company its number the records stay in their windows, whichever
-// workstation gave it while the other was logged in.
+// workstation gave it while the other was logged in; bills are numbered under the number the set holds.
+#include "bills/bill_windows.h"
+#include "database/procedures/procedures.h"
 #include "masterdata/customers.h"
 #include "masterdata/lens_ranges.h"
 #include "masterdata/price_definitions.h"
@@ -206,6 +208,46 @@ TEST_F(CompanyWithoutNumber, AWorkstationLoggedInBeforeAnotherGaveTheNumberSaves
     click(&later, "BitBtn_del");
     EXPECT_EQ(script->lastText(), "删除成功！");
     EXPECT_EQ(value("SELECT COUNT(*) FROM provide_list WHERE provider_id = ?", {supplier}).toInt(), 0);
+    EXPECT_TRUE(script->unexpected().isEmpty()) << script->texts().join('|').toStdString();
+}
+
+// A's purchase receipt window, open since A logged in to a set without a number: after B, a program of its own, gives
+// the company its first number and later changes it, each new bill A posts there is numbered under the number the set
+// holds, and the number the window shows is the one stored.
+TEST_F(CompanyWithoutNumber, ABillWindowNumbersUnderTheNumberTheSetHoldsWhenTheLineIsPosted)
+{
+    startOnNewSet(Made::ByCreate);
+    procedures::registerAll(); // the receipt's line procedure, as the program registers it
+    vextest::seed(DM->ADOConnection, "INSERT INTO provider (provider_id, flag, provider_name, factory_id) "
+                                     "VALUES ('100000001', '1', '远大光学', '')");
+    TForm_plstore receipts;
+    receipts.show();
+    const auto pick = [&](const char *box, const char *button, ui::PickerPanel *panel, const QString &text) {
+        type(&receipts, box, text);
+        click(&receipts, button);
+        ASSERT_GT(panel->view()->model()->rowCount(), 0) << "nothing listed for " << text.toStdString();
+        panel->choose();
+    };
+    QStringList stored;
+    for (const QString &number : {QStringLiteral("01"), QStringLiteral("0002")}) { // given, then changed
+        SCOPED_TRACE(number.toStdString());
+        EXPECT_EQ(giveNumberFromAnotherProgram(number), QStringList{"修改成功！"});
+        EXPECT_EQ(main->FactoryId, ""); // A's login read none
+        script->clear();
+        click(&receipts, "BitBtn_new");
+        pick("Edit_kfname", "Button3", receipts.RoomPanel, QStringLiteral("R1"));
+        pick("Edit_dwname", "Button7", receipts.PartnerPanel, QStringLiteral("100000001"));
+        pick("Edit_cl_name", "Button4", receipts.GoodsPanel, QStringLiteral("单光"));
+        type(&receipts, "Edit_cl_amount", "3");
+        click(&receipts, "BitBtn_Add");
+        EXPECT_TRUE(script->texts().isEmpty()) << script->texts().join('|').toStdString();
+        const QString shown = receipts.Edit_billno->text();
+        EXPECT_TRUE(shown.startsWith(number + QStringLiteral("_1_"))) << shown.toStdString();
+        EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill_list WHERE bill_id = ?", {shown}).toInt(), 1);
+        EXPECT_EQ(value("SELECT flag FROM store_bill WHERE bill_id = ?", {shown}).toString(), "1");
+        stored << shown;
+    }
+    EXPECT_EQ(value("SELECT COUNT(*) FROM store_bill").toInt(), 2) << stored.join(',').toStdString();
     EXPECT_TRUE(script->unexpected().isEmpty()) << script->texts().join('|').toStdString();
 }
 

@@ -1201,7 +1201,7 @@ TEST_F(TillTest, LineChecksComeBeforeTheNumberAndAnEmptyNumberNeverPosts)
     EXPECT_EQ(value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'"), counter);
 
     // No company id: no number, nothing posted.
-    ctx_.FactoryId.clear();
+    vextest::seed(db(), "UPDATE factory_info SET factory_id = '' WHERE id = 1");
     sell(w.get(), "A1", "1");
     EXPECT_EQ(script().lastText(), "单位基本信息表中没有填写单位编号，请先填写完整！");
     EXPECT_EQ(w->Edit_billno->text(), "");
