@@ -146,7 +146,10 @@ bool TForm_qkjl::checkEntry()
         return false;
     }
     if (!ui::boxNumber(amount)) {
-        info(kInfo, QStringLiteral("本次还款金额“%1”不是有效数字,请重新输入！").arg(amount), Edit_bchkje);
+        info(kInfo,
+             ui::numberRefusalText(QStringLiteral("本次还款金额"), amount,
+                                   QStringLiteral("本次还款金额“%1”不是有效数字,请重新输入！").arg(amount)),
+             Edit_bchkje);
         return false;
     }
     return true;

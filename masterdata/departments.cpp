@@ -13,6 +13,7 @@
 #include "platform/report/report.h"
 #include "common/context.h"
 #include "common/routines.h"
+#include "platform/ui/money.h"
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
@@ -203,7 +204,7 @@ void TForm_clbmll::BitBtn_AddClick()
     if (Edit_je->text().trimmed().isEmpty())
         Edit_je->setText(QStringLiteral("0"));
     if (!lens::isNumber(Edit_je->text()))
-        return plain(QStringLiteral("插入失败"));
+        return plain(ui::numberRefusalText(QStringLiteral("金额"), Edit_je->text(), QStringLiteral("插入失败")));
     const auto [dep, depName] = split(ComboBox_llbm->currentText());
     const auto [mat, matName] = split(ComboBox_clmc->currentText());
     const auto [acc, accName] = split(ComboBox_ztmc->currentText());
@@ -228,7 +229,7 @@ void TForm_clbmll::BitBtn1Click()
         Edit_je->setText(QStringLiteral("0"));
     const QString c = ui::kInfo;
     if (!lens::isNumber(Edit_je->text()))
-        return info(c, QStringLiteral("保存失败！"));
+        return info(c, ui::numberRefusalText(QStringLiteral("金额"), Edit_je->text(), QStringLiteral("保存失败！")));
     if (!view_.readIfDue())
         return;
     const auto [dep, depName] = split(ComboBox_llbm->currentText());

@@ -10,6 +10,7 @@
 #include "platform/report/template.h"
 #include "platform/sys/sys.h"
 #include "common/context.h"
+#include "platform/ui/money.h"
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
@@ -223,8 +224,9 @@ void TGoodsPickList::PickRows(const QList<int> &rows)
         return;
     const auto amount = LabelStore::parseAmount(Edit_amount->text(), labels_);
     if (!amount) {
-        ui::info(ui::kInfo, labels_ ? QStringLiteral("默认数量必须是大于0的数字，请重新输入！")
-                                                     : QStringLiteral("默认数量必须是数字，请重新输入！"));
+        ui::info(ui::kInfo, ui::numberRefusalText(QStringLiteral("默认数量"), Edit_amount->text(),
+                                                  labels_ ? QStringLiteral("默认数量必须是大于0的数字，请重新输入！")
+                                                          : QStringLiteral("默认数量必须是数字，请重新输入！")));
         Edit_amount->setFocus();
         return;
     }
@@ -256,17 +258,21 @@ void TGoodsPickList::BitBtn_delClick()
 
 bool TGoodsPickList::checkListRow(int row)
 {
-    const auto amount = LabelStore::parseAmount(ADOQ3->value(row, QStringLiteral("amount")).toString(), labels_);
+    const QString amountText = ADOQ3->value(row, QStringLiteral("amount")).toString();
+    const auto amount = LabelStore::parseAmount(amountText, labels_);
     if (!amount) {
-        ui::info(ui::kInfo, labels_ ? QStringLiteral("打印数量必须是大于0的数字！")
-                                                     : QStringLiteral("数量必须是数字！"));
+        ui::info(ui::kInfo, labels_ ? ui::numberRefusalText(QStringLiteral("打印数量"), amountText,
+                                                            QStringLiteral("打印数量必须是大于0的数字！"))
+                                    : ui::numberRefusalText(QStringLiteral("数量"), amountText,
+                                                            QStringLiteral("数量必须是数字！")));
         return false;
     }
     ADOQ3->setValue(row, QStringLiteral("amount"), amount->toVariant());
     if (!labels_) {
-        const auto price = LabelStore::parseAmount(ADOQ3->value(row, QStringLiteral("jj")).toString(), false);
+        const QString priceText = ADOQ3->value(row, QStringLiteral("jj")).toString();
+        const auto price = LabelStore::parseAmount(priceText, false);
         if (!price) {
-            ui::info(ui::kInfo, QStringLiteral("单价必须是数字！"));
+            ui::info(ui::kInfo, ui::numberRefusalText(QStringLiteral("单价"), priceText, QStringLiteral("单价必须是数字！")));
             return false;
         }
         ADOQ3->setValue(row, QStringLiteral("jj"), price->toVariant());

@@ -8,6 +8,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "common/context.h"
+#include "platform/ui/money.h"
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
@@ -174,18 +175,14 @@ void TForm_jpfwfl::BitBtn_addClick()
         return;
     // The bounds are numbers: a text that is not one is refused like a missing bound.
     const QList<QPair<QLineEdit *, QString>> bounds = {
-        {Edit_q_begin, QStringLiteral("球镜从必须是数字，请重新输入！")},
-        {Edit_q_end, QStringLiteral("球镜至必须是数字，请重新输入！")},
-        {Edit_z_begin, QStringLiteral("柱镜从必须是数字，请重新输入！")},
-        {Edit_z_end, QStringLiteral("柱镜至必须是数字，请重新输入！")},
-        {Edit_dj, QStringLiteral("进价必须是数字，请重新输入！")},
-        {Edit_xjjg, QStringLiteral("现金价必须是数字，请重新输入！")},
-        {Edit_phjg, QStringLiteral("铺货价必须是数字，请重新输入！")},
-        {Edit_jylsj, QStringLiteral("建议零售价必须是数字，请重新输入！")}};
-    for (const auto &[box, text] : bounds) {
+        {Edit_q_begin, QStringLiteral("球镜从")}, {Edit_q_end, QStringLiteral("球镜至")},
+        {Edit_z_begin, QStringLiteral("柱镜从")}, {Edit_z_end, QStringLiteral("柱镜至")},
+        {Edit_dj, QStringLiteral("进价")},        {Edit_xjjg, QStringLiteral("现金价")},
+        {Edit_phjg, QStringLiteral("铺货价")},    {Edit_jylsj, QStringLiteral("建议零售价")}};
+    for (const auto &[box, label] : bounds) {
         const QString t = box->text().trimmed();
         if (!t.isEmpty() && !lens::isNumber(t)) {
-            info(kInfo, text, box);
+            info(kInfo, ui::numberRefusalText(label, t, label + QStringLiteral("必须是数字，请重新输入！")), box);
             return;
         }
     }
@@ -247,10 +244,15 @@ bool TForm_jpfwfl::ADOQ2BeforePost(int row)
     r.jsys = text("jsys");
     r.note = text("note");
     const qlonglong id = ADOQ2->value(row, QStringLiteral("id")).toLongLong();
-    for (const QString &b : {r.qBegin, r.qEnd, r.zBegin, r.zEnd, r.jj, r.xjjg, r.phjg, r.jylsj}) {
+    const QList<QPair<QString, QString>> bounds = {
+        {QStringLiteral("球镜从"), r.qBegin}, {QStringLiteral("球镜至"), r.qEnd},
+        {QStringLiteral("柱镜从"), r.zBegin}, {QStringLiteral("柱镜至"), r.zEnd},
+        {QStringLiteral("进价"), r.jj},       {QStringLiteral("现金价"), r.xjjg},
+        {QStringLiteral("铺货价"), r.phjg},   {QStringLiteral("建议零售价"), r.jylsj}};
+    for (const auto &[label, b] : bounds) {
         if (!b.isEmpty() && !lens::isNumber(b)) {
             info(kInfo, QStringLiteral("修改失败！") + QLatin1Char('\n')
-                            + QStringLiteral("“%1”不是有效数字").arg(b));
+                            + ui::numberRefusalText(label, b, QStringLiteral("“%1”不是有效数字").arg(b)));
             return false;
         }
     }

@@ -12,6 +12,7 @@
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "common/context.h"
+#include "platform/ui/money.h"
 #include "platform/ui/ui.h"
 
 #include <QCheckBox>
@@ -242,10 +243,12 @@ void TForm_jj_jgdyb::Button2Click()
     const QString issue = Edit_ckjg->text().trimmed(), delivery = Edit_fhjg->text().trimmed();
     if (issue.isEmpty() && delivery.isEmpty())
         return plain(QStringLiteral("两个价格不能都为空，请添加价格!"));
-    for (QLineEdit *e : {Edit_ckjg, Edit_fhjg}) {
+    for (const auto &[e, label] :
+         {std::pair{Edit_ckjg, QStringLiteral("出库价格")}, std::pair{Edit_fhjg, QStringLiteral("发货价格")}}) {
         const QString t = e->text().trimmed();
         if (!t.isEmpty() && (!lens::isNumber(t) || t.startsWith(QLatin1Char('-'))))
-            return info(kInfo, QStringLiteral("价格必须是不小于0的数字，请重新输入！"), e);
+            return info(kInfo,
+                        ui::numberRefusalText(label, t, QStringLiteral("价格必须是不小于0的数字，请重新输入！")), e);
     }
     if (!view_.readIfDue())
         return;

@@ -12,6 +12,7 @@
 #include "platform/grid/dataset.h"
 #include "common/context.h"
 #include "common/routines.h"
+#include "platform/ui/money.h"
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
@@ -142,7 +143,8 @@ void TForm_yxcpmxb::BitBtn_addClick()
     if (Edit_tc->text().trimmed().isEmpty())
         Edit_tc->setText(QStringLiteral("0"));
     if (!lens::isNumber(Edit_tc->text()))
-        return plain(QStringLiteral("事务执行失败！"), Edit_tc);
+        return plain(ui::numberRefusalText(QStringLiteral("提成"), Edit_tc->text(), QStringLiteral("事务执行失败！")),
+                     Edit_tc);
     const products::Product p{code, Edit_cpmc->text().trimmed(), entryCode(ComboBox_sslx->currentText().trimmed()),
                               QString(), Edit_cpxh->text().trimmed(), Edit_dw->text().trimmed(),
                               Edit_tc->text().trimmed(), QString(), QString()};
@@ -164,7 +166,7 @@ void TForm_yxcpmxb::BitBtn_saveClick()
     if (Edit_tc->text().trimmed().isEmpty())
         Edit_tc->setText(QStringLiteral("0"));
     if (!lens::isNumber(Edit_tc->text()))
-        return plain(QStringLiteral("执行失败!"), Edit_tc);
+        return plain(ui::numberRefusalText(QStringLiteral("提成"), Edit_tc->text(), QStringLiteral("执行失败!")), Edit_tc);
     const products::Product p{Edit_cpid->text().trimmed(), Edit_cpmc->text().trimmed(),
                               entryCode(ComboBox_sslx->currentText().trimmed()), QString(),
                               Edit_cpxh->text().trimmed(), Edit_dw->text().trimmed(), Edit_tc->text().trimmed(),
@@ -431,7 +433,8 @@ void TForm_cpjg_cx::Button9Click()
     if (Edit_dj->text().isEmpty())
         return info(c, QStringLiteral("单价不能空！"), Edit_dj);
     if (!lens::isNumber(Edit_dj->text()))
-        return plain(QStringLiteral("信息插入失败！"), Edit_dj);
+        return plain(ui::numberRefusalText(QStringLiteral("单价"), Edit_dj->text(), QStringLiteral("信息插入失败！")),
+                     Edit_dj);
     const products::AgreedPrice p{Edit_id1->text(), Edit_mc1->text(), entryCode(ComboBox_bjry->currentText()),
                                   Edit_sm->text(), ComboBox1_clfl->currentText().left(1), Edit_dj->text(),
                                   DateTimePicker3->date()};

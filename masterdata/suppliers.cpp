@@ -290,7 +290,8 @@ void TForm_ghsxx::BitBtn1Click()
         Edit_cl_dj->setText(QStringLiteral("0"));
     const auto price = ui::boxNumber(Edit_cl_dj);
     if (!price) {
-        ui::info(kInfo, QStringLiteral("单价必须是数字，请重新输入！"));
+        ui::info(kInfo, ui::numberRefusalText(QStringLiteral("单价"), Edit_cl_dj->text(),
+                                              QStringLiteral("单价必须是数字，请重新输入！")));
         Edit_cl_dj->setFocus();
         return;
     }
@@ -330,7 +331,7 @@ void TForm_ghsxx::BitBtn4Click()
         Edit_cl_dj->setText(QStringLiteral("0"));
     const auto price = ui::boxNumber(Edit_cl_dj);
     if (!price) {
-        ui::plain(QStringLiteral("保存失败!"));
+        ui::plain(ui::numberRefusalText(QStringLiteral("单价"), Edit_cl_dj->text(), QStringLiteral("保存失败!")));
         return;
     }
     goodsView_.write(

@@ -9,6 +9,7 @@
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "platform/report/report.h"
+#include "platform/ui/money.h"
 
 #include <QHash>
 #include <QSet>
@@ -78,7 +79,8 @@ void updateCatalogue(const QSqlDatabase &db, const QString &code, const GoodsRow
         const bool numeric = c != QLatin1String("ys") && c != QLatin1String("pz") && c != QLatin1String("material_unit");
         const auto d = number(v);
         if (numeric && !d)
-            throw db::Refusal(QString(), QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
+            throw db::Refusal(QString(), ui::numberRefusalText(QStringLiteral("型号%1的价格").arg(r.jjxh), v,
+                                                               QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v)));
         sets << c + QStringLiteral(" = ?");
         p << (numeric ? d->toVariant() : QVariant(v));
     }
@@ -196,7 +198,9 @@ QStringList GoodsList::merge(int n)
             if (!r.shuliang.trimmed().isEmpty()) {
                 const auto q = number(r.shuliang);
                 if (!q)
-                    throw db::Refusal(QString(), QStringLiteral("型号:%1的数量“%2”不是数字").arg(r.jjxh, r.shuliang));
+                    throw db::Refusal(QString(), ui::numberRefusalText(
+                                                     QStringLiteral("型号:%1的数量").arg(r.jjxh), r.shuliang,
+                                                     QStringLiteral("型号:%1的数量“%2”不是数字").arg(r.jjxh, r.shuliang)));
                 sum += *q;
             }
             ids << QString::number(r.id);
@@ -513,7 +517,9 @@ bool GoodsList::catalogueGoods(const Line &l, const bills::BillHeader &h, const 
                     return QVariant(QStringLiteral("0"));
                 const auto d = number(v);
                 if (!d)
-                    throw db::Refusal(QString(), QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v));
+                    throw db::Refusal(QString(),
+                                      ui::numberRefusalText(QStringLiteral("型号%1的价格").arg(r.jjxh), v,
+                                                            QStringLiteral("型号%1的价格“%2”不是数字").arg(r.jjxh, v)));
                 return d->toVariant();
             };
             db::exec(db_,

@@ -279,11 +279,14 @@ QStringList LensGrid::check(const bills::BillHeader &h, const LensSelection &s, 
             if (cell.qty.isEmpty())
                 lines << code.materialId + QStringLiteral("的位置还没有填写数量信息!");
             else if (const auto q = number(cell.qty); !q || *q <= db::Decimal())
-                lines << code.materialId + QStringLiteral("的位置数量“%1”不是大于0的数字!").arg(cell.qty);
+                lines << ui::numberRefusalText(code.materialId + QStringLiteral("的位置数量"), cell.qty,
+                                               code.materialId
+                                                   + QStringLiteral("的位置数量“%1”不是大于0的数字!").arg(cell.qty));
             if (cell.price.isEmpty())
                 lines << code.materialId + QStringLiteral("的位置还没有填写价格信息!");
             else if (const auto p = number(cell.price); !p || *p < db::Decimal())
-                lines << code.materialId + QStringLiteral("的位置价格“%1”不是数字!").arg(cell.price);
+                lines << ui::numberRefusalText(code.materialId + QStringLiteral("的位置价格"), cell.price,
+                                               code.materialId + QStringLiteral("的位置价格“%1”不是数字!").arg(cell.price));
             // The amount of the line must fit, as the submit asks.
             if (const auto q = number(cell.qty), p = number(cell.price); q && p && !db::Decimal::lineMoney(*q, *p))
                 lines << cellLabel(row.jsds, z, code.materialId) + QStringLiteral("：")
@@ -379,9 +382,13 @@ QList<LensGrid::Line> LensGrid::buildLines(const bills::BillHeader &h, const Len
             const auto q = number(cell.qty);
             const auto p = number(cell.price);
             if (!q || *q <= db::Decimal())
-                throw db::Refusal(QString(), label + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!").arg(cell.qty));
+                throw db::Refusal(QString(), ui::numberRefusalText(label + QStringLiteral("的数量"), cell.qty,
+                                                                   label + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!")
+                                                                               .arg(cell.qty)));
             if (!p || *p < db::Decimal())
-                throw db::Refusal(QString(), label + QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
+                throw db::Refusal(QString(), ui::numberRefusalText(label + QStringLiteral("的价格"), cell.price,
+                                                                   label + QStringLiteral("的价格“%1”不是数字,提交失败!")
+                                                                               .arg(cell.price)));
             if (!db::Decimal::lineMoney(*q, *p))
                 throw db::Refusal(QString(), label + QStringLiteral("：") + db::Decimal::lineMoneyText(cell.qty, cell.price) +
                                 QStringLiteral(",提交失败!"));

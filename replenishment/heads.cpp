@@ -357,12 +357,18 @@ void ReplenishmentHead::AddLine()
     }
     const auto qty = ui::boxNumber(Edit_cl_amount);
     if (!qty || *qty < db::Decimal()) {
-        info(kInfo, QStringLiteral("数量必须是不小于0的数字,请重新填写"), Edit_cl_amount);
+        info(kInfo,
+             ui::numberRefusalText(QStringLiteral("数量"), trimmed(Edit_cl_amount),
+                                   QStringLiteral("数量必须是不小于0的数字,请重新填写")),
+             Edit_cl_amount);
         return;
     }
     const auto price = ui::boxNumber(Edit_cl_dj);
     if (!price || *price < db::Decimal()) {
-        info(kInfo, QStringLiteral("单价必须是不小于0的数字,请重新填写"), Edit_cl_dj);
+        info(kInfo,
+             ui::numberRefusalText(QStringLiteral("单价"), trimmed(Edit_cl_dj),
+                                   QStringLiteral("单价必须是不小于0的数字,请重新填写")),
+             Edit_cl_dj);
         return;
     }
     if (optical::ctx(&TLoginContext::CurrentYear).trimmed().isEmpty()) {

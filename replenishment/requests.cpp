@@ -3,6 +3,7 @@
 #include "optical/lens_rules.h"
 #include "platform/db/db.h"
 #include "platform/db/write.h"
+#include "platform/ui/money.h"
 
 #include <QSet>
 
@@ -121,10 +122,14 @@ RequestResult submitLensRequest(const QSqlDatabase &db, LensGrid &grid, const Re
                 throw db::Refusal(QString(), where + QStringLiteral("的位置还没有填写价格或数量信息,提交失败!"));
             const auto q = positive(cell.qty);
             if (!q)
-                throw db::Refusal(QString(), where + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!").arg(cell.qty));
+                throw db::Refusal(QString(), ui::numberRefusalText(where + QStringLiteral("的数量"), cell.qty,
+                                                                   where + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!")
+                                                                               .arg(cell.qty)));
             const auto p = number(cell.price);
             if (!p || *p < db::Decimal())
-                throw db::Refusal(QString(), where + QStringLiteral("的价格“%1”不是数字,提交失败!").arg(cell.price));
+                throw db::Refusal(QString(), ui::numberRefusalText(where + QStringLiteral("的价格"), cell.price,
+                                                                   where + QStringLiteral("的价格“%1”不是数字,提交失败!")
+                                                                               .arg(cell.price)));
             if (!goodsExists(db, code.materialId))
                 throw db::Refusal(QString(), where + QStringLiteral("不存在,请手工添加后再进行校验,提交失败!"));
             bills::BillLine l;

@@ -43,6 +43,12 @@ QString unkeptAmountText(const QString &label, const QString &text)
     return d && !keptBySet(*d) ? db::unkeptText(label, text.trimmed()) : QString();
 }
 
+QString numberRefusalText(const QString &label, const QString &text, const QString &otherwise)
+{
+    const QString unkept = unkeptAmountText(label, text);
+    return unkept.isEmpty() ? otherwise : unkept;
+}
+
 std::optional<db::Decimal> boxNumber(const QLineEdit *box) { return boxNumber(box->text()); }
 
 QString decimalText(db::Decimal value, int decimals)

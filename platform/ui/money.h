@@ -20,6 +20,10 @@ std::optional<db::Decimal> typedAmount(const QString &text);
 // The words refusing a box's text that boxNumber gives no number for because the set's database cannot keep it
 // (db::unkeptText, naming the box by `label`); empty for any other text.
 QString unkeptAmountText(const QString &label, const QString &text);
+// The words refusing a box's text that boxNumber gives no number for: the unkept words (unkeptAmountText) when the
+// text is a number the set's database cannot keep, else `otherwise`, the window's own words for a text that is no
+// number.
+QString numberRefusalText(const QString &label, const QString &text, const QString &otherwise);
 
 // A decimal as text with exactly `decimals` decimals (0..4), rounded half away from zero: (2.5, 2) -> "2.50".
 QString decimalText(db::Decimal value, int decimals);

@@ -112,6 +112,34 @@ TEST_F(SettlementTest, PaymentsSettleOnTheStoredTotal)
               QDate::currentDate().toString("yyyy-MM-dd"));
 }
 
+// A payment SQLite cannot keep to its last decimal is refused in those words, not as no number, and nothing is
+// stored; PostgreSQL stores it exactly.
+TEST_F(SettlementTest, APaymentTheSetCannotKeepIsRefusedInItsOwnWords)
+{
+    const bool lite = engine() == db::Engine::SQLite;
+    const struct {
+        const char *amount;
+        bool keptOnSqlite;
+    } cases[] = {{"33333333333333.33", false}, {"33333333333333", true}};
+    QStringList stored;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        const QString amount = QString::fromLatin1(c.amount);
+        pay(amount);
+        if (lite && !c.keptOnSqlite) {
+            EXPECT_EQ(script().lastText(),
+                      QStringLiteral("本次还款金额“%1”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！")
+                          .arg(amount));
+            EXPECT_EQ(payments(), stored.join('|'));
+            EXPECT_EQ(w->focusWidget(), w->Edit_bchkje);
+            continue;
+        }
+        EXPECT_EQ(script().lastText(), "数据插入成功！");
+        stored << amount;
+        EXPECT_EQ(payments(), stored.join('|'));
+    }
+}
+
 TEST_F(SettlementTest, ChangingAPaymentKeepsItsDateAndDeletingTakesTheChosenRow)
 {
     pay("60");

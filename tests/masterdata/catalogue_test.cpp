@@ -102,17 +102,22 @@ TEST_F(CatalogueTest, PriceDefinitionsChangeExactlyTheMarkedGoodsOfThisUser)
     EXPECT_EQ(num("SELECT phjg FROM material_list WHERE material_id = '01_G1_A1-1.00-0.50'"), "60");
     EXPECT_EQ(num("SELECT xjjg FROM material_list WHERE material_id = '01_G1_A1-2.00-0.50'"), "50");
 
+    // An issue price SQLite cannot keep to its last decimal is named so there; PostgreSQL stores it.
+    const bool lite = engine() == db::Engine::SQLite;
+    const QString longPrice = QStringLiteral("33333333333333.33");
     const struct {
-        const char *issue, *delivery, *message;
+        QString issue, delivery, message;
     } refusals[] = {{"", "", "两个价格不能都为空，请添加价格!"},
                     {"abc", "", "价格必须是不小于0的数字，请重新输入！"},
-                    {"", "-2", "价格必须是不小于0的数字，请重新输入！"}};
+                    {"", "-2", "价格必须是不小于0的数字，请重新输入！"},
+                    {longPrice, "", lite ? unkept("出库价格", longPrice) : "已修改2个商品的价格！"}};
     for (const auto &r : refusals) {
-        type(&w, "Edit_ckjg", QString::fromUtf8(r.issue));
-        type(&w, "Edit_fhjg", QString::fromUtf8(r.delivery));
+        type(&w, "Edit_ckjg", r.issue);
+        type(&w, "Edit_fhjg", r.delivery);
         click(&w, "Button2");
-        EXPECT_EQ(script().lastText(), QString::fromUtf8(r.message));
+        EXPECT_EQ(script().lastText(), r.message);
     }
+    EXPECT_EQ(num("SELECT xjjg FROM material_list WHERE material_id = '01_G1_A1-2.00-0.50'"), lite ? "50" : longPrice);
     EXPECT_EQ(num("SELECT phjg FROM material_list WHERE material_id = '01_G1_A1-1.00-0.50'"), "60");
 
     // The columns follow the category; a category code of 10 or more changes none.
@@ -148,6 +153,15 @@ TEST_F(CatalogueTest, ProductCatalogueAddsSavesAndDeletesWithItsGuards)
     type(&w, "Edit_tc", "一成");
     click(&w, "BitBtn_add");
     EXPECT_EQ(script().lastText(), "事务执行失败！");
+    // On SQLite a share it cannot keep to its last decimal is named so.
+    const bool lite = engine() == db::Engine::SQLite;
+    const QString longAmount = QStringLiteral("33333333333333.33");
+    if (lite) {
+        type(&w, "Edit_tc", longAmount);
+        click(&w, "BitBtn_add");
+        EXPECT_EQ(script().lastText(), unkept("提成", longAmount));
+        EXPECT_EQ(vextest::count(db(), "product", "product_id = 'P2'"), 0);
+    }
     type(&w, "Edit_tc", "");
     click(&w, "BitBtn_add");
     EXPECT_EQ(script().lastText(), "插入成功！");
@@ -156,6 +170,12 @@ TEST_F(CatalogueTest, ProductCatalogueAddsSavesAndDeletesWithItsGuards)
 
     emit w.TreeView1->itemClicked(w.TreeView1->topLevelItem(0)->child(1), 0);
     EXPECT_FALSE(w.Edit_cpid->isEnabled());
+    if (lite) {
+        type(&w, "Edit_tc", longAmount);
+        click(&w, "BitBtn_save");
+        EXPECT_EQ(script().lastText(), unkept("提成", longAmount));
+        EXPECT_EQ(num("SELECT scale FROM product WHERE product_id = 'P2'"), "0");
+    }
     type(&w, "Edit_tc", "2.5");
     click(&w, "BitBtn_save");
     EXPECT_EQ(script().lastText(), "保存成功！");
@@ -228,6 +248,14 @@ TEST_F(CatalogueTest, PriceHistoriesListPriceChangesInDateOrderPerUser)
     w.Panel5->choose();
     EXPECT_EQ(w.Edit_id1->text(), "M1");
     choose(&w, "ComboBox_bjry", "K1|张三");
+    // On SQLite a price it cannot keep to its last decimal is named so, and not stored.
+    if (engine() == db::Engine::SQLite) {
+        const QString longPrice = QStringLiteral("33333333333333.33");
+        type(&w, "Edit_dj", longPrice);
+        click(&w, "Button9");
+        EXPECT_EQ(script().lastText(), unkept("单价", longPrice));
+        EXPECT_EQ(vextest::count(db(), "priceforcustom", "product_id = 'M1'"), 0);
+    }
     type(&w, "Edit_dj", "8.5");
     click(&w, "Button9");
     EXPECT_EQ(script().lastText(), "信息插入成功！");
@@ -365,6 +393,15 @@ TEST_F(CatalogueTest, DepartmentRegisterKeepsMonthsByTheStoredDate)
     choose(&w, "ComboBox_llbm", "D1|加工部");
     choose(&w, "ComboBox_clmc", "F1|胶水");
     w.ComboBox_ztmc->setEditText("无代码帐套");
+    // On SQLite an amount it cannot keep to its last decimal is named so, and not stored.
+    const bool lite = engine() == db::Engine::SQLite;
+    const QString longAmount = QStringLiteral("33333333333333.33");
+    if (lite) {
+        type(&w, "Edit_je", longAmount);
+        click(&w, "BitBtn_Add");
+        EXPECT_EQ(script().lastText(), unkept("金额", longAmount));
+        EXPECT_EQ(vextest::count(db(), "bmlllsb", "pjh = 'L1'"), 0);
+    }
     type(&w, "Edit_je", "12.5");
     click(&w, "BitBtn_Add");
     EXPECT_EQ(script().lastText(), "插入成功！");
@@ -388,6 +425,13 @@ TEST_F(CatalogueTest, DepartmentRegisterKeepsMonthsByTheStoredDate)
     // Edited into April: it shows in April's list, newest first.
     emit w.DBGridEh1->doubleClicked();
     EXPECT_TRUE(w.BitBtn1->isEnabled());
+    if (lite) {
+        type(&w, "Edit_je", longAmount);
+        click(&w, "BitBtn1");
+        EXPECT_EQ(script().lastText(), unkept("金额", longAmount));
+        EXPECT_EQ(num("SELECT je FROM bmlllsb WHERE pjh = 'L1'"), "12.5");
+        type(&w, "Edit_je", "12.5");
+    }
     w.DateTimePicker1->setDate(QDate(2024, 4, 2));
     choose(&w, "ComboBox_ztmc", "Z1|主帐");
     click(&w, "BitBtn1");

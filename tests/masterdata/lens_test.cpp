@@ -197,21 +197,27 @@ TEST_F(LensTest, RangeWindowAddsAppliesEditsAndDeletesOneRow)
     EXPECT_EQ(w.ComboBox_xh->toolTip(), "");
     choose(&w, "ComboBox_xh", "A1|单光");
 
-    // Refusals: missing or non-numeric bounds, no sign chosen; nothing is stored.
+    // Refusals: missing or non-numeric bounds, a price SQLite cannot keep to its last decimal (PostgreSQL keeps it),
+    // no sign chosen; nothing is stored.
+    const bool lite = engine() == db::Engine::SQLite;
+    const QString longPrice = QStringLiteral("33333333333333.33");
+    const QString noSign = QStringLiteral("请选择\"近视还是远视\"");
     const struct {
         std::function<void()> fill;
-        const char *message;
+        QString message;
     } refusals[] = {
         {[] {}, "球镜从不能为空，请重新输入！"},
         {[&] { type(&w, "Edit_q_begin", "0.5"); type(&w, "Edit_q_end", "2"); type(&w, "Edit_z_begin", "0"); },
          "柱镜至不能为空，请重新输入！"},
         {[&] { type(&w, "Edit_z_end", "一"); }, "柱镜至必须是数字，请重新输入！"},
-        {[&] { type(&w, "Edit_z_end", "1"); }, "请选择\"近视还是远视\""},
+        {[&] { type(&w, "Edit_z_end", "1"); type(&w, "Edit_jylsj", longPrice); },
+         lite ? unkept("建议零售价", longPrice) : noSign},
+        {[&] { type(&w, "Edit_jylsj", ""); }, noSign},
     };
     for (const auto &r : refusals) {
         r.fill();
         click(&w, "BitBtn_add");
-        EXPECT_EQ(script().lastText(), QString::fromUtf8(r.message));
+        EXPECT_EQ(script().lastText(), r.message);
         EXPECT_EQ(vextest::count(db(), "provider_jpfwb"), 0);
     }
 
@@ -244,6 +250,14 @@ TEST_F(LensTest, RangeWindowAddsAppliesEditsAndDeletesOneRow)
     EXPECT_EQ(vextest::count(db(), "provider_jpfwb", "xjjg = 35 AND q_end = 2"), 1);
     EXPECT_EQ(price("01_G1_A1-3.00-0.50"), "0");
     EXPECT_EQ(w.ADOQ2->text("xjjg"), "35"); // the grid shows what is stored
+    // A grid price SQLite cannot keep to its last decimal is named so there and not stored.
+    if (lite) {
+        w.ADOQ2->setValue("phjg", longPrice);
+        EXPECT_FALSE(w.ADOQ2->post());
+        EXPECT_EQ(script().lastText(), "修改失败！\n" + unkept("铺货价", longPrice));
+        EXPECT_EQ(vextest::count(db(), "provider_jpfwb", "xjjg = 35 AND phjg = 0"), 1);
+        w.ADOQ2->cancel();
+    }
 
     // A hyperopia row with the same ranges; 删除 deletes only the row chosen.
     choose(&w, "ComboBox_js", "远视");

@@ -34,6 +34,11 @@ protected:
     QSqlDatabase local() const { return DM->ADOConn_access; }
     QVariant value(const QString &sql, const QVariantList &params = {}) const { return db::scalar(db(), sql, params); }
     QString recorded() { return script().texts().join(QStringLiteral(" | ")); }
+    // The words refusing an amount that an SQLite set cannot keep to its last decimal, typed into the box `label`.
+    static QString unkept(const QString &label, const QString &typed)
+    {
+        return QStringLiteral("%1“%2”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！").arg(label, typed);
+    }
 
     void writeSettings(const QString &lines)
     {

@@ -493,6 +493,26 @@ TEST_F(MasterWindows, SuppliersOfTheCompanyAndWhatTheySupply)
     click(&w, QStringLiteral("BitBtn7"));
     click(&w, QStringLiteral("BitBtn1"));
     EXPECT_EQ(script().lastText(), "该编码已经存在，请重新输入");
+    // A price SQLite cannot keep to its last decimal is named so there, added or changed, and not stored; PostgreSQL
+    // stores the change.
+    const bool lite = engine() == db::Engine::SQLite;
+    const QString longPrice = QStringLiteral("33333333333333.33");
+    const struct {
+        const char *button;
+        bool rowChosen; // 修改 changes the row double-clicked in the list
+        QString wordsOnPostgres, storedOnPostgres;
+    } longPrices[] = {{"BitBtn1", false, "该编码已经存在，请重新输入", "8.8"}, {"BitBtn4", true, "", longPrice}};
+    for (const auto &c : longPrices) {
+        SCOPED_TRACE(c.button);
+        if (c.rowChosen)
+            emit w.DBGridEh1->doubleClicked();
+        type(&w, QStringLiteral("Edit_cl_dj"), longPrice);
+        script().clear();
+        click(&w, QString::fromLatin1(c.button));
+        EXPECT_EQ(script().lastText(), lite ? unkept("单价", longPrice) : c.wordsOnPostgres);
+        EXPECT_EQ(db::Decimal::fromVariant(value("SELECT price FROM provide_list")).toString(),
+                  lite ? QStringLiteral("8.8") : c.storedOnPostgres);
+    }
 
     // A supplier with a receipt stays; its goods too.
     put("store_bill", {{"provide_id", "100000010"}, {"flag", "1"}});
@@ -947,6 +967,14 @@ TEST_F(MasterWindows, LabelsPrintOneBarcodePerCopy)
         w.PickRows({0});
         EXPECT_EQ(script().lastText(), "默认数量必须是大于0的数字，请重新输入！") << amount;
     }
+    // On SQLite a count it cannot keep to its last decimal is named so, typed in the box or in the list.
+    const bool lite = engine() == db::Engine::SQLite;
+    const QString longCount = QStringLiteral("33333333333333.33");
+    if (lite) {
+        type(&w, QStringLiteral("Edit_amount"), longCount);
+        w.PickRows({0});
+        EXPECT_EQ(script().lastText(), unkept("默认数量", longCount));
+    }
     EXPECT_EQ(w.ADOQ3->recordCount(), 0);
     // A row the list refuses is named, the others are added.
     vextest::seed(local(), "CREATE TRIGGER refuse_second BEFORE INSERT ON material_select WHEN NEW.material_id = '00000002' "
@@ -967,6 +995,12 @@ TEST_F(MasterWindows, LabelsPrintOneBarcodePerCopy)
     EXPECT_FALSE(w.ADOQ3->post(0)); // what the grid does when the row is left
     EXPECT_EQ(script().lastText(), "打印数量必须是大于0的数字！");
     EXPECT_EQ(stored(), 4);
+    if (lite) {
+        w.ADOQ3->setValue(0, QStringLiteral("amount"), longCount);
+        EXPECT_FALSE(w.ADOQ3->post(0));
+        EXPECT_EQ(script().lastText(), unkept("打印数量", longCount));
+        EXPECT_EQ(stored(), 4);
+    }
     w.ADOQ3->setValue(0, QStringLiteral("amount"), QStringLiteral("6"));
     EXPECT_TRUE(w.ADOQ3->post(0));
     EXPECT_EQ(stored(), 6);

@@ -187,6 +187,18 @@ TEST_F(GoodsListTest, OrderMergesItsRowsAndCreatesGoodsWithTheOrder)
     vextest::seed(db(), "UPDATE buhuo_jjtypetmp SET xjjg = 'abc' WHERE jjxh = 'new2'"); // fails once new1 is created
     EXPECT_THROW(o.submit(header("BHF1_1_7"), acc, "BHF1_1_7", false), db::Error);
     EXPECT_EQ(vextest::count(db(), "material_list", "material_id LIKE '08_%NEW%'"), 0);
+    // On SQLite a price it cannot keep to its last decimal is named so.
+    if (engine() == db::Engine::SQLite) {
+        vextest::seed(db(), "UPDATE buhuo_jjtypetmp SET xjjg = '33333333333333.33' WHERE jjxh = 'new2'");
+        try {
+            o.submit(header("BHF1_1_7"), acc, "BHF1_1_7", false);
+            ADD_FAILURE() << "a price SQLite cannot keep was submitted";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.text(), "型号new2的价格“33333333333333.33”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
+                                "请减少位数后重新输入！");
+        }
+        EXPECT_EQ(vextest::count(db(), "material_list", "material_id LIKE '08_%NEW%'"), 0);
+    }
     EXPECT_THROW(o.submit(header(), acc, "", false), db::Error); // never an empty order number
     EXPECT_EQ(vextest::count(db(), "buhuo_bill", "bill_id = ''"), 0);
     expectClean();

@@ -174,14 +174,23 @@ TEST_F(LensGridTest, RefusedSubmitsWriteNothing)
         bool internal;
         const char *message;
         const char *checkSays = nullptr; // what 校验 says of the cell, where it refuses it before the submit
+        bool onSqliteOnly = false;       // PostgreSQL keeps the amount and takes the cell
     } cases[] = {
         {"code missing", "2.50", "s0050", "1/20", false, "不存在,请手工添加后再进行校验,插入失败!"},
         {"quantity 0", "1.00", "s0050", "0/20", false, "不是大于0的数字"},
         {"quantity not a number", "1.00", "s0050", "x/20", false, "不是大于0的数字"},
         {"internal return without room", "1.00", "s0050", "1/20", true, "退货库房不能为空,请重新选择"},
         {"money beyond the range", "1.00", "s0050", "6901234567890/270", false, "的金额超出范围", "的金额超出范围"},
+        {"quantity SQLite cannot keep", "1.00", "s0050", "33333333333333.33/1", false,
+         "的数量“33333333333333.33”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！",
+         "的位置数量“33333333333333.33”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！", true},
+        {"price SQLite cannot keep", "1.00", "s0050", "1/33333333333333.33", false,
+         "的价格“33333333333333.33”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！",
+         "的位置价格“33333333333333.33”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！", true},
     };
     for (const Case &c : cases) {
+        if (c.onSqliteOnly && engine() != db::Engine::SQLite)
+            continue;
         LensGrid g = receipt();
         g.generate();
         cell(g, "1.50", "s0000", "3/10"); // a good cell before the bad one

@@ -116,6 +116,22 @@ TEST_F(HeadsTest, PurchaseRequestLinesAreAddedChangedAndDeleted)
     EXPECT_EQ(w.Edit_cl_dj->text(), QStringLiteral("9.5"));
     line(&w, C, QStringLiteral("x"), QStringLiteral("1"));
     EXPECT_TRUE(said(QStringLiteral("数量必须是不小于0的数字")));
+    // On SQLite a quantity or price it cannot keep to its last decimal is named so, in its box, and adds no line.
+    if (engine() == db::Engine::SQLite) {
+        const QString longAmount = QStringLiteral("33333333333333.33");
+        const struct {
+            QString qty, price, label;
+            QLineEdit *box;
+        } refused[] = {{longAmount, "1", "数量", w.Edit_cl_amount}, {"1", longAmount, "单价", w.Edit_cl_dj}};
+        for (const auto &r : refused) {
+            SCOPED_TRACE(r.label.toStdString());
+            line(&w, C, r.qty, r.price);
+            EXPECT_EQ(script().lastText(),
+                      QStringLiteral("%1“%2”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！")
+                          .arg(r.label, longAmount));
+            EXPECT_EQ(w.focusWidget(), r.box);
+        }
+    }
     EXPECT_FALSE(w.Edit_billno->isEnabled());
     EXPECT_EQ(lines(no), 2);
     EXPECT_EQ(value("SELECT fact_money FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?", {no, A}),

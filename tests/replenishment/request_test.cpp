@@ -130,10 +130,15 @@ TEST_F(RequestTest, PurchaseRequestLensGridSubmittedChangedAndResubmitted)
     vextest::click(w.get(), "Button_tj");
     EXPECT_TRUE(script().hasText(QStringLiteral("球镜1.00柱镜0.50的编码%1的位置还没有填写价格或数量信息,提交失败!").arg(A)));
     EXPECT_EQ(lines(number), 2);
-    // Quantities and prices that are no numbers (or no quantity) are refused the same way, naming the cell.
-    for (const auto &[cell, message] : {std::pair{"x/25", "的数量“x”不是大于0的数字,提交失败!"},
-                                        {"0/25", "的数量“0”不是大于0的数字,提交失败!"},
-                                        {"2/2,5", "的价格“2,5”不是数字,提交失败!"}}) {
+    // Quantities and prices that are no numbers (or no quantity) are refused the same way, naming the cell; on
+    // SQLite a price it cannot keep to its last decimal is named so.
+    std::vector<std::pair<const char *, const char *>> refused = {{"x/25", "的数量“x”不是大于0的数字,提交失败!"},
+                                                                  {"0/25", "的数量“0”不是大于0的数字,提交失败!"},
+                                                                  {"2/2,5", "的价格“2,5”不是数字,提交失败!"}};
+    if (engine() == db::Engine::SQLite)
+        refused.push_back({"2/33333333333333.33", "的价格“33333333333333.33”位数太多：SQLite 数据库不能精确保存它的"
+                                                  "最后一位小数，请减少位数后重新输入！"});
+    for (const auto &[cell, message] : refused) {
         setCell(w.get(), "1.00", "s0050", QString::fromUtf8(cell));
         script().clear();
         script().answer(true);
