@@ -4,6 +4,7 @@
 #include "optical/lens_rules.h"
 #include "platform/db/db.h"
 #include "platform/db/write.h"
+#include "platform/ui/money.h"
 
 #include <QMap>
 
@@ -193,8 +194,12 @@ void loadBasisPrices(const QSqlDatabase &db, LensGrid &g, const QString &basis)
                         continue;
                     const auto q = optical::number(cell.qty);
                     if (!q)
-                        throw db::Refusal(QString(), QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字")
-                                            .arg(row.jsds, optical::cylinderText(col), cell.qty));
+                        throw db::Refusal(
+                            QString(), ui::numberRefusalText(
+                                           QStringLiteral("球镜%1柱镜%2的数量").arg(row.jsds, optical::cylinderText(col)),
+                                           cell.qty,
+                                           QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字")
+                                               .arg(row.jsds, optical::cylinderText(col), cell.qty)));
                     sum += *q;
                     if (own) {
                         if (const auto p = optical::number(cell.price))

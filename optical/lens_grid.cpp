@@ -248,8 +248,11 @@ void LensGrid::sumRangeQuantities()
                         continue;
                     const auto q = number(cell.qty);
                     if (!q)
-                        throw db::Refusal(QString(), QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字").arg(row.jsds, cylinderText(c),
-                                                                                              cell.qty));
+                        throw db::Refusal(QString(),
+                                          ui::numberRefusalText(
+                                              QStringLiteral("球镜%1柱镜%2的数量").arg(row.jsds, cylinderText(c)), cell.qty,
+                                              QStringLiteral("球镜%1柱镜%2的数量“%3”不是数字")
+                                                  .arg(row.jsds, cylinderText(c), cell.qty)));
                     sum += *q;
                 }
             }

@@ -60,6 +60,42 @@ TEST_F(LensGridTest, PricesAndSumsFollowTheRanges)
     EXPECT_EQ(cellText(g, "1.50", "s0050"), QStringLiteral("5"));
 }
 
+// Summing a range refuses a cell whose quantity is no number, or one the set cannot keep, in those words and writes
+// no sum; PostgreSQL keeps the long quantity and sums it.
+TEST_F(LensGridTest, ARangeSumRefusesAQuantityItCannotTakeInItsOwnWords)
+{
+    const bool sqlite = engine() == db::Engine::SQLite;
+    struct C {
+        const char *quantity, *refusal, *sum;
+    } cases[] = {
+        {"x", "球镜1.00柱镜0.25的数量“x”不是数字", nullptr},
+        {"3333333333333.33",
+         sqlite ? "球镜1.00柱镜0.25的数量“3333333333333.33”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
+                  "请减少位数后重新输入！"
+                : nullptr,
+         "3333333333333.33"},
+    };
+    for (const C &c : cases) {
+        LensGrid g = receipt();
+        g.generate();
+        vextest::seed(db(), QStringLiteral("DELETE FROM jpjgtmp"));
+        cell(g, "1.00", "s0025", c.quantity);
+        range(g, "1.00", "2.00", "0.00", "0.50", "30");
+        if (c.refusal) {
+            try {
+                g.sumRangeQuantities();
+                ADD_FAILURE() << c.quantity << " was summed";
+            } catch (const db::Refusal &e) {
+                EXPECT_EQ(e.text(), QString::fromUtf8(c.refusal));
+            }
+            EXPECT_EQ(value("SELECT COALESCE(CAST(sl AS TEXT), '') FROM jpjgtmp"), QString()) << c.quantity;
+        } else {
+            g.sumRangeQuantities();
+            EXPECT_EQ(value("SELECT sl FROM jpjgtmp"), QString::fromUtf8(c.sum)) << c.quantity;
+        }
+    }
+}
+
 TEST_F(LensGridTest, SubmitWritesBillStockAndPricesAndResubmitGivesBackRemovedGoods)
 {
     LensGrid g = receipt();
