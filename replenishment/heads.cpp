@@ -371,6 +371,9 @@ void ReplenishmentHead::AddLine()
              Edit_cl_dj);
         return;
     }
+    // The line's money is stored with it: one beyond the range, or one the set cannot keep, is refused before it.
+    if (!ui::lineMoneyFits(trimmed(Edit_cl_amount), trimmed(Edit_cl_dj), Edit_cl_amount))
+        return;
     if (optical::ctx(&TLoginContext::CurrentYear).trimmed().isEmpty()) {
         info(kInfo, kNoYear);
         return;

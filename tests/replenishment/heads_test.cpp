@@ -116,19 +116,23 @@ TEST_F(HeadsTest, PurchaseRequestLinesAreAddedChangedAndDeleted)
     EXPECT_EQ(w.Edit_cl_dj->text(), QStringLiteral("9.5"));
     line(&w, C, QStringLiteral("x"), QStringLiteral("1"));
     EXPECT_TRUE(said(QStringLiteral("数量必须是不小于0的数字")));
-    // On SQLite a quantity or price it cannot keep to its last decimal is named so, in its box, and adds no line.
+    // On SQLite a quantity, a price or their money it cannot keep to its last decimal is named so, in its box, and
+    // adds no line.
     if (engine() == db::Engine::SQLite) {
         const QString longAmount = QStringLiteral("33333333333333.33");
         const struct {
-            QString qty, price, label;
+            QString qty, price, label, shown;
             QLineEdit *box;
-        } refused[] = {{longAmount, "1", "数量", w.Edit_cl_amount}, {"1", longAmount, "单价", w.Edit_cl_dj}};
+        } refused[] = {{longAmount, "1", "数量", longAmount, w.Edit_cl_amount},
+                       {"1", longAmount, "单价", longAmount, w.Edit_cl_dj},
+                       {"7", "1234567890123.45", "数量“7”乘单价“1234567890123.45”的金额", "8641975230864.15",
+                        w.Edit_cl_amount}};
         for (const auto &r : refused) {
             SCOPED_TRACE(r.label.toStdString());
             line(&w, C, r.qty, r.price);
             EXPECT_EQ(script().lastText(),
                       QStringLiteral("%1“%2”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！")
-                          .arg(r.label, longAmount));
+                          .arg(r.label, r.shown));
             EXPECT_EQ(w.focusWidget(), r.box);
         }
     }
