@@ -210,10 +210,9 @@ void TForm_xlpjmxb::BitBtn_saveClick()
             continue;
         const std::optional<db::Decimal> typed = ui::boxNumber(n.box);
         const QString label = QString::fromUtf8(n.label);
-        if (const QString unkept = ui::unkeptAmountText(label, n.box->text()); !unkept.isEmpty())
-            return correct(n.box, unkept);
         if (!typed)
-            return correct(n.box, QStringLiteral("%1必须是数字，请重新输入！").arg(label));
+            return correct(n.box, ui::numberRefusalText(label, n.box->text(),
+                                                        QStringLiteral("%1必须是数字，请重新输入！").arg(label)));
         if (*typed < db::Decimal())
             return correct(n.box, QStringLiteral("%1不能为负数，请重新输入！").arg(label));
     }
