@@ -19,6 +19,12 @@ QString unkeptText(const QString &what, const QString &shown)
     return QStringLiteral("%1“%2”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！").arg(what, shown);
 }
 
+void refuseUnkept(const QSqlDatabase &db, const QString &what, Decimal amount)
+{
+    if (!keepsAmount(engineOf(db), amount))
+        throw Refusal(QString(), unkeptText(what, amount.toString()));
+}
+
 namespace {
 SetEngineLookup setEngines = nullptr;
 } // namespace

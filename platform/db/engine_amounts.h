@@ -19,6 +19,10 @@ bool keepsAmount(Engine engine, Decimal amount);
 // The message refusing an amount the database cannot keep to its last decimal: `what` names it ("售价"), `shown` is
 // the amount as typed.
 QString unkeptText(const QString &what, const QString &shown);
+// Inside a write: throws a Refusal in unkeptText's words when the engine of `db` cannot keep `amount`, a figure the
+// write stores (a typed one, or one it adds up: a line's money, a line added to, a bill's total, a payment's sum), so
+// nothing of the write is kept. `what` names the figure for the user ("总金额").
+void refuseUnkept(const QSqlDatabase &db, const QString &what, Decimal amount);
 
 // The engine of the account set the program works on, for the layers that judge a typed amount without a connection
 // at hand (ui::boxNumber): the program registers its lookup (the set's connection). nullopt without a lookup or a set.
