@@ -309,6 +309,9 @@ void TForm_main::shown()
         boxes_->bind(rxdbj, QStringLiteral("ZPJE"));
         boxes_->bind(snccy, QStringLiteral("ZPJE"));
         boxes_->bind(czphm, QStringLiteral("zphm"));
+        // The amount is the register's only decimal column: an amount the file cannot keep is refused naming it by
+        // its box's label.
+        z->setFieldCaption(QStringLiteral("ZPJE"), QStringLiteral("票据金额"));
         // A cheque begun by typing into a box, without "增加", is dated as the date box shows (today's date when it
         // shows none), as "增加" dates one.
         z->setOnNewRecord([this](int row) {

@@ -4,6 +4,7 @@
 #include "platform/db/db.h"
 #include "platform/db/write_wall.h"
 #include "platform/db/decimal.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/write.h"
 #include "platform/sys/sys.h"
 
@@ -213,6 +214,16 @@ Decimal number(const Record &r, int column)
     if (!d)
         refuse(r.line, column, t.isEmpty() ? QStringLiteral("不能为空") : QStringLiteral("“%1”不是不带符号的数").arg(t));
     return *d;
+}
+
+// A price the goods store: a number of the file that the set's engine keeps to its last decimal (on SQLite,
+// 99999999999999.99 would be stored as 99999999999999.984375).
+Decimal amount(const Record &r, int column, db::Engine engine)
+{
+    const Decimal d = number(r, column);
+    if (!db::keepsAmount(engine, d))
+        refuse(r.line, column, db::unkeptText(lensFileColumns().at(column), r.fields.at(column).trimmed()));
+    return d;
 }
 
 // A power bound: a multiple of 0.25 from 0 to max.
@@ -456,8 +467,9 @@ Row checkRow(SetFacts &facts, const Record &r)
     if (row.cylTo < row.cylFrom)
         refuse(r.line, CylTo,
                QStringLiteral("柱镜至 %1 小于柱镜从 %2").arg(row.cylTo.toString(), row.cylFrom.toString()));
-    row.cost = number(r, Cost);
-    row.price = number(r, Price);
+    const db::Engine engine = db::engineOf(facts.db());
+    row.cost = amount(r, Cost, engine);
+    row.price = amount(r, Price, engine);
 
     const QList<Decimal> sph = within(gridSpheres(), row.sphereFrom, row.sphereTo);
     if (sph.isEmpty())

@@ -8,7 +8,8 @@
 //
 // A row makes the variety (provider_jppz) when the supplier has no variety of that code in the class, and one goods
 // per power in its range that the lens grids show: the spheres 0.00, 0.50 … 10.00 and the cylinders 0.00, 0.50 …
-// 2.00, for myopia ("-"), hyperopia ("+") or both. Goods that exist already are left as they are.
+// 2.00, for myopia ("-"), hyperopia ("+") or both. Goods that exist already are left as they are. A 进价 or 售价
+// beyond the range, or one the set's engine cannot keep to its last decimal (db::keepsAmount), refuses its row.
 #pragma once
 #include <QByteArray>
 #include <QIODevice>

@@ -6,6 +6,7 @@
 #include "common/context.h"
 #include "platform/db/db.h"
 #include "platform/grid/datagrid.h"
+#include "platform/ui/money.h"
 #include "platform/ui/ui.h"
 
 #include <QComboBox>
@@ -350,19 +351,21 @@ void TForm_gzzgxxb::TreeView1Change()
     setEditing(true);
 }
 
-bool TForm_gzzgxxb::workYears(double *value) const
+std::optional<db::Decimal> TForm_gzzgxxb::workYears() const
 {
     const QString t = Edit_glnx->text().trimmed();
-    if (t.isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    bool ok = false;
-    *value = t.toDouble(&ok);
-    return ok;
+    if (t.isEmpty())
+        return db::Decimal();
+    return ui::boxNumber(t);
 }
 
-admin::Employee TForm_gzzgxxb::boxedEmployee(const QString &number, double workYears) const
+QString TForm_gzzgxxb::workYearsRefused(const QString &failed) const
+{
+    Edit_glnx->setFocus();
+    return ui::numberRefusalText(QStringLiteral("开始工作时间"), Edit_glnx->text(), failed);
+}
+
+admin::Employee TForm_gzzgxxb::boxedEmployee(const QString &number, db::Decimal workYears) const
 {
     const QString deptText = ComboBox_dw->currentText();
     return {number,
@@ -373,7 +376,7 @@ admin::Employee TForm_gzzgxxb::boxedEmployee(const QString &number, double workY
             ComboBox_dw->currentData().toString().trimmed(),
             deptText.mid(deptText.indexOf('|') + 1).trimmed(),
             Edit_gwmc->text().trimmed(),
-            workYears,
+            workYears.toVariant(),
             Edit_tel->text().trimmed()};
 }
 
@@ -397,13 +400,13 @@ void TForm_gzzgxxb::BitBtn_addClick()
         ComboBox_dw->setFocus();
         return;
     }
-    double years = 0;
-    if (!workYears(&years)) {
-        ui::plain(QStringLiteral("插入失败！"));
+    const std::optional<db::Decimal> years = workYears();
+    if (!years) {
+        ui::plain(workYearsRefused(QStringLiteral("插入失败！")));
         return;
     }
     // A number that exists already is refused inside the write, so no other workstation slips it in between.
-    view_.write([&] { admin::addEmployee(DM->ADOConnection, boxedEmployee(number, years)); },
+    view_.write([&] { admin::addEmployee(DM->ADOConnection, boxedEmployee(number, *years)); },
                 {.failed = QStringLiteral("插入失败！"), .saved = QStringLiteral("插入成功！"), .caption = {}},
                 [this] {
                     showTree();
@@ -432,13 +435,13 @@ void TForm_gzzgxxb::BitBtn_saveClick()
         ComboBox_dw->setFocus();
         return;
     }
-    double years = 0;
-    if (!workYears(&years)) {
-        ui::info(kInfo, QStringLiteral("保存失败！"));
+    const std::optional<db::Decimal> years = workYears();
+    if (!years) {
+        ui::info(kInfo, workYearsRefused(QStringLiteral("保存失败！")));
         return;
     }
     if (!view_.write(
-            [&] { admin::updateEmployee(DM->ADOConnection, boxedEmployee(Edit_zgh->text().trimmed(), years)); },
+            [&] { admin::updateEmployee(DM->ADOConnection, boxedEmployee(Edit_zgh->text().trimmed(), *years)); },
             {.failed = QStringLiteral("保存失败！"), .saved = QStringLiteral("保存成功！")}))
         return;
     setEditing(false);

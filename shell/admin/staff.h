@@ -1,11 +1,13 @@
 // TForm_gzbmgl "部门管理" (departments, gz_bumen) and TForm_gzzgxxb "员工管理" (staff, gz_zgjbxxb, whose employee
 // number is the handler code of the sale bills).
 #pragma once
+#include "platform/db/decimal.h"
 #include "platform/ui/window.h"
 #include "platform/ui/write_view.h"
 #include "shell/admin/staff_store.h"
 
 #include <QPointer>
+#include <optional>
 
 class QComboBox;
 class QDateEdit;
@@ -91,10 +93,14 @@ private:
     // The department tree with its employees read again, every node shown.
     void showTree();
     void setEditing(bool editing);
-    // The gongling box as a number: blank is 0; false when the text is not a number.
-    bool workYears(double *value) const;
+    // The gongling box as an exact number (ui::boxNumber): blank is 0; nullopt when the text is no number, beyond
+    // the range of the column (numeric(18,4)) or an amount the set cannot keep to its last decimal.
+    std::optional<db::Decimal> workYears() const;
+    // The words refusing the gongling box's text: the unkept-amount words naming the box by its label, else
+    // `failed`, the window's words for a text that is no number; the focus goes to the box.
+    QString workYearsRefused(const QString &failed) const;
     // The employee the boxes describe, under the given number.
-    admin::Employee boxedEmployee(const QString &number, double workYears) const;
+    admin::Employee boxedEmployee(const QString &number, db::Decimal workYears) const;
     // Shows what each write did; the tree is read again after an unknown outcome or before the next action when it
     // could not be read after a saved write.
     ui::WriteView view_{this, [this] { showTree(); }, [this] {

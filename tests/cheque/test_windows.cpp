@@ -303,6 +303,61 @@ TEST_F(Register, AnAmountOfOneIsAccepted)
     EXPECT_EQ(count(QStringLiteral("ZPJE"), QStringLiteral("ZPJE = 1")), 1);
 }
 
+// The register's file is SQLite: an amount it cannot keep to its last decimal is refused naming the amount box by its
+// label, whichever of the two boxes it was typed into, with nothing stored; one it keeps is stored as typed.
+TEST_F(Register, AnAmountTheFileCannotKeepIsRefusedNamingItsBox)
+{
+    const struct {
+        const char *amount;
+        const char *box;
+        bool kept;
+    } cases[] = {
+        {"1234567890123.12", "rxdbj", false},
+        {"9876543210987.65", "snccy", false},
+        {"1234567890123.45", "rxdbj", true},
+    };
+    int stored = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        const QString amount = QString::fromLatin1(c.amount);
+        Cheque ch;
+        ch.number = QStringLiteral("XII %1").arg(stored + 200);
+        newCheque(ch);
+        if (QLatin1String(c.box) == QLatin1String("snccy")) {
+            w->snccy->setValue(QVariant());
+            w->snccy->setFocus();
+            QTest::keyClicks(w->snccy, amount);
+        } else {
+            chequetest::type(w->rxdbj, amount);
+        }
+        ASSERT_EQ(w->rxdbj->text(), amount);
+        script().clear();
+        vextest::click(w->BitBtn2);
+        if (c.kept) {
+            EXPECT_TRUE(script().texts().isEmpty()) << script().lastText().toStdString();
+            ++stored;
+            EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db(), QStringLiteral("SELECT ZPJE FROM ZPJE WHERE zphm = ?"),
+                                                          {ch.number}))
+                          .toString(),
+                      amount);
+        } else {
+            EXPECT_EQ(script().texts(),
+                      QStringList{QStringLiteral("票据金额“%1”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
+                                                 "请减少位数后重新输入！")
+                                      .arg(amount)});
+            EXPECT_EQ(count(QStringLiteral("ZPJE")), stored);
+            // The row stays to be corrected, and saves once it is.
+            EXPECT_FALSE(w->BitBtn1->isEnabled());
+            chequetest::type(w->rxdbj, QStringLiteral("100"));
+            script().clear();
+            vextest::click(w->BitBtn2);
+            EXPECT_TRUE(script().texts().isEmpty()) << script().lastText().toStdString();
+            ++stored;
+        }
+        EXPECT_EQ(count(QStringLiteral("ZPJE")), stored);
+    }
+}
+
 TEST_F(Register, RepeatedChequeNumbersAreRefused)
 {
     Cheque c;

@@ -6,6 +6,7 @@
 #include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
+#include "platform/db/decimal.h"
 #include "platform/db/write_observer.h"
 #include "platform/sys/sys.h"
 #include "tests/support/line_cutter.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QThread>
 #include <optional>
 #include <pty.h>
@@ -531,6 +533,59 @@ TEST_F(Catalogues, CreateWithoutAPasswordSaysEveryWayInOneLineAndMakesNothing)
     EXPECT_EQ(made.status, 0) << made.err.toStdString();
     EXPECT_TRUE(QFile::exists(folder.file("data/" + setA + ".sqlite")));
     EXPECT_TRUE(QFile::exists(sys::dataexpPath()));
+}
+
+// vexdb lenses stores the prices of a file exactly, or refuses the whole file naming the line and the column of a
+// price the set cannot keep (on SQLite, to its last decimal) or beyond the range, and never says it wrote.
+TEST_F(Catalogues, VexdbLensesStoresPricesExactlyOrRefusesTheFile)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "演示", "--demo", "--password", "pw"} + c), 0);
+    const bool sqlite = !vextest::onPostgres();
+    const QString unkept = "位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！";
+    const struct {
+        const char *variety, *cost, *price;
+        bool keptOnPostgres;
+        QString refusal; // after the file's name
+    } cases[] = {
+        {"HP", "260", "99999999999999.99", true, "第 3 行第 12 列（售价）：售价“99999999999999.99”" + unkept},
+        {"HQ", "33333333333333.33", "780", true, "第 3 行第 11 列（进价）：进价“33333333333333.33”" + unkept},
+        {"HR", "260", "999999999999999", false, "第 3 行第 12 列（售价）：“999999999999999”太大：最大为 99999999999999.9999"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.variety);
+        QFile f(folder.file(QStringLiteral("%1.csv").arg(k.variety)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("类别,供货商编码,品种编码,品种名称,品牌,近远视,球镜从,球镜至,柱镜从,柱镜至,进价,售价\n"
+                               "01,100000002,%1A,莲花膜 1.60,蔡司,近视,0,1,0,0,260,780\n"
+                               "01,100000002,%1,高价膜,蔡司,近视,0,1,0,0,%2,%3\n")
+                    .arg(k.variety, k.cost, k.price)
+                    .toUtf8());
+        f.close();
+        const VexdbRun run = runVexdb(QStringList{"lenses", f.fileName(), setA} + c);
+        const bool stored = k.keptOnPostgres && !sqlite;
+        QSqlDatabase d = db::open(accountsets::Catalogue(spec).setSpec(setA), "lenses");
+        const QString goods = QStringLiteral("material_id LIKE '01_100000002_%1%'").arg(k.variety);
+        if (stored) {
+            EXPECT_EQ(run.status, 0) << run.err.toStdString();
+            EXPECT_TRUE(run.out.contains("已写入品种 2 个")) << run.out.toStdString();
+            QSqlQuery q = db::exec(d, "SELECT DISTINCT jj, sj FROM material_list WHERE material_id LIKE ?",
+                                   {QStringLiteral("01_100000002_%1-%").arg(k.variety)});
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(db::Decimal::fromVariant(q.value(0)).toString(), k.cost);
+            EXPECT_EQ(db::Decimal::fromVariant(q.value(1)).toString(), k.price);
+            EXPECT_FALSE(q.next());
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, f.fileName() + " " + k.refusal + "\n帐套未改动\n");
+            EXPECT_EQ(run.out, "");
+            // Nothing of the file: neither the good row before nor the refused one.
+            EXPECT_EQ(vextest::count(d, "material_list", goods), 0);
+            EXPECT_EQ(vextest::count(d, "provider_jppz", "jppz_id LIKE ?", {QStringLiteral("%1%").arg(k.variety)}), 0);
+        }
+        d = QSqlDatabase();
+        db::close("lenses");
+    }
 }
 
 // vexdb check --repair says each line as it makes it, through a pipe as on a terminal: the repair's plan is read while

@@ -2,6 +2,7 @@
 #include "tests/shell/admin/admintest.h"
 #include "tests/support/private_server.h"
 #include "tests/support/line_cutter.h"
+#include "platform/db/decimal.h"
 #include "platform/db/write.h"
 #include "shell/admin/admin.h"
 #include "shell/admin/logtab.h"
@@ -282,6 +283,72 @@ TEST_F(AdminTest, StaffAddSelectSaveDelete)
     EXPECT_EQ(script().lastText(), "删除成功！");
     EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb"), 0);
     EXPECT_EQ(node(w.TreeView1, "E7|王五"), nullptr);
+}
+
+// The work years are read exactly: a text that is no number, or beyond the column's range, is refused in the window's
+// words; an amount the set cannot keep to its last decimal (on SQLite) in the unkept words naming the box; anything
+// else is stored as typed. The same for an add and for a save.
+TEST_F(AdminTest, StaffWorkYearsAreStoredExactlyOrRefused)
+{
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    vextest::seed(db(), "INSERT INTO gz_zgjbxxb (zgh, zgh1, xm, bumenid, bumenmingcheng, gongling) "
+                        "VALUES ('E0', 'E0', '老王', 'D1', '财务', 2)");
+    const bool sqlite = !vextest::onPostgres();
+    const auto unkept = [](const QString &typed) {
+        return "开始工作时间“" + typed + "”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！";
+    };
+    const struct {
+        const char *typed;
+        bool number;  // a number within the column's range
+        bool sqliteKeeps; // PostgreSQL keeps every number of the range
+    } cases[] = {
+        {"1e15", false, false},
+        {"12345678901234567", false, false},
+        {"inf", false, false},
+        {"nan", false, false},
+        {"33333333333333.33", true, false},
+        {"99999999999999.99", true, false},
+        {"12.5", true, true},
+    };
+    TForm_gzzgxxb w;
+    w.show();
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString typed = QString::fromLatin1(c.typed);
+        SCOPED_TRACE(c.typed);
+        const bool stored = c.number && (c.sqliteKeeps || !sqlite);
+        const QString years = "SELECT gongling FROM gz_zgjbxxb WHERE zgh = ?";
+
+        // 增加
+        const QString number = QStringLiteral("E%1").arg(++n);
+        script().clear();
+        type(&w, "Edit_zgh", number);
+        type(&w, "Edit_xm", "张三");
+        choose(&w, "ComboBox_dw", "D1|财务");
+        type(&w, "Edit_glnx", typed);
+        click(&w, "BitBtn_add");
+        EXPECT_EQ(script().lastText(), stored ? "插入成功！" : c.number ? unkept(typed) : "插入失败！");
+        EXPECT_EQ(script().messages().last().kind, "plain");
+        if (stored)
+            EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db(), years, {number})).toString(), typed);
+        else
+            EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb", "zgh = ?", {number}), 0);
+
+        // 保存 of the stored employee
+        w.shown();
+        w.TreeView1->setCurrentItem(node(w.TreeView1, "E0|老王"));
+        ASSERT_TRUE(w.BitBtn_save->isEnabled());
+        script().clear();
+        type(&w, "Edit_glnx", typed);
+        click(&w, "BitBtn_save");
+        EXPECT_EQ(script().lastText(), stored ? "保存成功！" : c.number ? unkept(typed) : "保存失败！");
+        EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db(), years, {"E0"})).toString(), stored ? typed : "2");
+        if (stored) // back to 2 for the next case
+            vextest::seed(db(), "UPDATE gz_zgjbxxb SET gongling = 2 WHERE zgh = 'E0'");
+        else
+            EXPECT_EQ(w.focusWidget(), w.Edit_glnx);
+        w.shown();
+    }
 }
 
 // The line to the server drops at the commit of an employee's add or save: the window says what is known — the
