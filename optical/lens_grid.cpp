@@ -39,6 +39,13 @@ const std::optional<db::Decimal> &rangePrice(const LensRange &g, const QString &
 
 std::optional<db::Decimal> number(const QString &text) { return ui::boxNumber(text); }
 
+void refuseUnkeptRangeSums(const QSqlDatabase &db, db::Decimal quantity, const std::optional<db::Decimal> &money)
+{
+    db::refuseUnkept(db, QStringLiteral("价格范围的数量"), quantity);
+    if (money)
+        db::refuseUnkept(db, QStringLiteral("价格范围的金额"), *money);
+}
+
 QString lineMoneyName(const QString &qty, const QString &price)
 {
     return QStringLiteral("数量“%1”乘单价“%2”的金额").arg(qty.trimmed(), price.trimmed());
@@ -275,11 +282,11 @@ void LensGrid::sumRangeQuantities()
             }
             if (!anyColumn)
                 continue;
+            const auto &price = rangePrice(g, cfg_.priceColumn);
+            const std::optional<db::Decimal> money = price ? std::optional((*price * sum).r2()) : std::nullopt;
+            refuseUnkeptRangeSums(db_, sum, money);
             db::exec(db_, QStringLiteral("UPDATE %1 SET sl = ?, je = ? WHERE id = ?").arg(cfg_.rangeTable),
-                     {sum.toVariant(),
-                      rangePrice(g, cfg_.priceColumn) ? QVariant((*rangePrice(g, cfg_.priceColumn) * sum).r2().toVariant())
-                                                      : QVariant(QMetaType(QMetaType::QString)),
-                      g.id});
+                     {sum.toVariant(), money ? money->toVariant() : QVariant(QMetaType(QMetaType::QString)), g.id});
         }
     });
 }

@@ -147,6 +147,9 @@ private:
 
 // A decimal from a cell or range text; nullopt when the text is no number.
 std::optional<db::Decimal> number(const QString &text);
+// Inside the write of a range's sums: a db::Refusal in the unkept words when the engine of db cannot keep the
+// range's quantity (数量) or its money (金额), so no sum of the ranges is stored.
+void refuseUnkeptRangeSums(const QSqlDatabase &db, db::Decimal quantity, const std::optional<db::Decimal> &money);
 // A line's money R2(quantity × price) named as the head windows name it, from the texts as typed:
 // "数量“7”乘单价“411522630041.15”的金额".
 QString lineMoneyName(const QString &qty, const QString &price);

@@ -314,4 +314,30 @@ TEST_F(LensGridTest, IssueGridAndListRefuseALineTheSetCannotKeep)
     expectClean();
 }
 
+// 价格加载 of the goods issue by its price basis: a range whose money the set cannot keep is refused in words on
+// SQLite with no sum and no price stored; PostgreSQL stores the range's money exactly.
+TEST_F(LensGridTest, IssuePriceLoadRefusesARangeMoneyTheSetCannotKeep)
+{
+    const bool sqlite = engine() == db::Engine::SQLite;
+    auto w = open<DistLensGridWindow>("TForm_plpf_jp", distHeader("K1", "总仓", "K2", "门店"));
+    newLensGrid(w.get());
+    setCell(w.get(), "1.00", "s0050", QStringLiteral("7"));
+    lensRange(w.get(), "20", "411522630041.15", "40");
+    vextest::choose(w.get(), "ComboBox_jgbz", QString::fromUtf8("2.出库价格"));
+    script().clear();
+    vextest::click(w.get(), "Button2");
+    const QString cell = w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString();
+    if (sqlite) {
+        EXPECT_EQ(script().lastText(), QStringLiteral("价格范围的金额“2880658410288.05”位数太多：SQLite 数据库不能精确保存"
+                                                      "它的最后一位小数，请减少位数后重新输入！"))
+            << script().texts().join('|').toStdString();
+        EXPECT_EQ(value("SELECT COALESCE(CAST(sl AS TEXT), '') || COALESCE(CAST(je AS TEXT), '') FROM jpjgtmp"), QString());
+        EXPECT_EQ(cell, QStringLiteral("7"));
+    } else {
+        EXPECT_EQ(value("SELECT sl FROM jpjgtmp") + "|" + value("SELECT je FROM jpjgtmp"),
+                  QStringLiteral("7|2880658410288.05"));
+        EXPECT_EQ(cell, QStringLiteral("7/411522630041.15"));
+    }
+}
+
 } // namespace
