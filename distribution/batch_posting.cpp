@@ -211,13 +211,14 @@ void loadBasisPrices(const QSqlDatabase &db, LensGrid &g, const QString &basis)
             }
             if (!anyColumn)
                 continue;
-            QVariant je(QMetaType(QMetaType::QString));
+            std::optional<db::Decimal> je;
             if (own)
-                je = money.r2().toVariant();
+                je = money.r2();
             else if (price)
-                je = (*price * sum).r2().toVariant();
+                je = (*price * sum).r2();
+            optical::refuseUnkeptRangeSums(db, sum, je);
             db::exec(db, QStringLiteral("UPDATE %1 SET sl = ?, je = ? WHERE id = ?").arg(g.config().rangeTable),
-                     {sum.toVariant(), je, range.id});
+                     {sum.toVariant(), je ? je->toVariant() : QVariant(QMetaType(QMetaType::QString)), range.id});
         }
         for (auto it = cells.begin(); it != cells.end(); ++it)
             db::exec(db, QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(g.config().cellTable, it.key().second),

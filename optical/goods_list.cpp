@@ -6,6 +6,7 @@
 #include "optical/lens_rules.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "platform/report/report.h"
@@ -63,6 +64,15 @@ std::optional<db::Decimal> positive(const QString &text)
     if (!d || *d <= db::Decimal())
         return std::nullopt;
     return d;
+}
+
+// What the check says of a row's quantity or price (`caption`, "数量" or "价格") that is no number above 0: for a
+// figure filled in that the set cannot keep, the unkept words the submit refuses it in; else that the place was left
+// unfilled.
+QString unfilledText(const GoodsRow &r, const QString &caption, const QString &text)
+{
+    return ui::numberRefusalText(QStringLiteral("型号%1色号%2的%3").arg(r.jjxh, r.sehao, caption), text,
+                                 QStringLiteral("型号%1的位置还没有填写%2信息!").arg(r.jjxh, caption));
 }
 
 // The non-empty texts of a row written into the goods' catalogue columns; a price or other number that is no number
@@ -321,9 +331,9 @@ QStringList GoodsList::checkWithin(const bills::BillHeader &h, const GoodsSelect
         if (cfg_.returnStock || cfg_.stockCheck) {
             const auto q = number(r.shuliang);
             if (r.shuliang.trimmed().isEmpty() || !q || *q <= db::Decimal())
-                lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写数量信息!");
+                lines << unfilledText(r, QStringLiteral("数量"), r.shuliang);
             if (!positive(r.danjia))
-                lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写价格信息!");
+                lines << unfilledText(r, QStringLiteral("价格"), r.danjia);
             const bool any = db::scalar(db_,
                                         QStringLiteral("SELECT COUNT(*) FROM material_list_room WHERE room_id = ? "
                                                        "AND material_id = ?"),
@@ -355,17 +365,17 @@ QStringList GoodsList::checkWithin(const bills::BillHeader &h, const GoodsSelect
     if (!stopped && !cfg_.returnStock && !cfg_.stockCheck) {
         for (const GoodsRow &r : rows()) {
             if (!positive(r.shuliang))
-                lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写数量信息!");
+                lines << unfilledText(r, QStringLiteral("数量"), r.shuliang);
             if (!positive(r.danjia))
-                lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("的位置还没有填写价格信息!");
+                lines << unfilledText(r, QStringLiteral("价格"), r.danjia);
         }
     }
-    // The amount of each line must fit, as the submit asks.
+    // The money of each line must fit and be kept, as the submit asks.
     if (!stopped)
         for (const GoodsRow &r : rows())
-            if (const auto q = positive(r.shuliang), p = positive(r.danjia); q && p && !db::Decimal::lineMoney(*q, *p))
-                lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao + QStringLiteral("：")
-                             + db::Decimal::lineMoneyText(r.shuliang.trimmed(), r.danjia.trimmed());
+            if (const auto q = positive(r.shuliang), p = positive(r.danjia); q && p)
+                if (const QString fault = lineMoneyFault(db_, *q, *p, r.shuliang, r.danjia); !fault.isEmpty())
+                    lines << QStringLiteral("型号") + r.jjxh + QStringLiteral("色号") + r.sehao + QStringLiteral("：") + fault;
     return lines;
 }
 
@@ -451,13 +461,17 @@ QList<GoodsList::Line> GoodsList::buildLines(const bills::BillHeader &h, const G
         }
         const auto q = positive(r.shuliang);
         if (!q)
-            throw db::Refusal(QString(), label + QStringLiteral("的位置还没有填写数量信息!"));
+            throw db::Refusal(QString(), ui::numberRefusalText(label + QStringLiteral("的数量"), r.shuliang,
+                                                               label + QStringLiteral("的位置还没有填写数量信息!")));
         const auto p = positive(r.danjia);
         if (!p)
-            throw db::Refusal(QString(), label + QStringLiteral("的位置还没有填写价格信息!"));
-        if (!db::Decimal::lineMoney(*q, *p))
+            throw db::Refusal(QString(), ui::numberRefusalText(label + QStringLiteral("的价格"), r.danjia,
+                                                               label + QStringLiteral("的位置还没有填写价格信息!")));
+        const auto money = db::Decimal::lineMoney(*q, *p);
+        if (!money)
             throw db::Refusal(QString(), label + QStringLiteral("：") + db::Decimal::lineMoneyText(r.shuliang.trimmed(), r.danjia.trimmed()) +
                             QStringLiteral(",提交失败!"));
+        db::refuseUnkept(db_, label + QStringLiteral("：") + lineMoneyName(r.shuliang, r.danjia), *money);
         const QString code = goodsCode(n, h, sel, r);
         // Two rows of one goods would be one line of the bill holding only the later row's quantity: the list is
         // refused, naming both rows, and the clerk merges them.

@@ -2,6 +2,7 @@
 #include "optical/bill_head.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "platform/report/report.h"
@@ -37,6 +38,29 @@ const std::optional<db::Decimal> &rangePrice(const LensRange &g, const QString &
 } // namespace
 
 std::optional<db::Decimal> number(const QString &text) { return ui::boxNumber(text); }
+
+void refuseUnkeptRangeSums(const QSqlDatabase &db, db::Decimal quantity, const std::optional<db::Decimal> &money)
+{
+    db::refuseUnkept(db, QStringLiteral("价格范围的数量"), quantity);
+    if (money)
+        db::refuseUnkept(db, QStringLiteral("价格范围的金额"), *money);
+}
+
+QString lineMoneyName(const QString &qty, const QString &price)
+{
+    return QStringLiteral("数量“%1”乘单价“%2”的金额").arg(qty.trimmed(), price.trimmed());
+}
+
+QString lineMoneyFault(const QSqlDatabase &db, db::Decimal qty, db::Decimal price, const QString &qtyText,
+                       const QString &priceText)
+{
+    const auto money = db::Decimal::lineMoney(qty, price);
+    if (!money)
+        return db::Decimal::lineMoneyText(qtyText.trimmed(), priceText.trimmed());
+    if (!db::keepsAmount(db::engineOf(db), *money))
+        return db::unkeptText(lineMoneyName(qtyText, priceText), money->toString());
+    return QString();
+}
 
 bool LensRange::covers(const db::Decimal &sphere, const db::Decimal &cylinder) const
 {
@@ -258,11 +282,11 @@ void LensGrid::sumRangeQuantities()
             }
             if (!anyColumn)
                 continue;
+            const auto &price = rangePrice(g, cfg_.priceColumn);
+            const std::optional<db::Decimal> money = price ? std::optional((*price * sum).r2()) : std::nullopt;
+            refuseUnkeptRangeSums(db_, sum, money);
             db::exec(db_, QStringLiteral("UPDATE %1 SET sl = ?, je = ? WHERE id = ?").arg(cfg_.rangeTable),
-                     {sum.toVariant(),
-                      rangePrice(g, cfg_.priceColumn) ? QVariant((*rangePrice(g, cfg_.priceColumn) * sum).r2().toVariant())
-                                                      : QVariant(QMetaType(QMetaType::QString)),
-                      g.id});
+                     {sum.toVariant(), money ? money->toVariant() : QVariant(QMetaType(QMetaType::QString)), g.id});
         }
     });
 }
@@ -290,10 +314,10 @@ QStringList LensGrid::check(const bills::BillHeader &h, const LensSelection &s, 
             else if (const auto p = number(cell.price); !p || *p < db::Decimal())
                 lines << ui::numberRefusalText(code.materialId + QStringLiteral("的位置价格"), cell.price,
                                                code.materialId + QStringLiteral("的位置价格“%1”不是数字!").arg(cell.price));
-            // The amount of the line must fit, as the submit asks.
-            if (const auto q = number(cell.qty), p = number(cell.price); q && p && !db::Decimal::lineMoney(*q, *p))
-                lines << cellLabel(row.jsds, z, code.materialId) + QStringLiteral("：")
-                             + db::Decimal::lineMoneyText(cell.qty, cell.price);
+            // The money of the line must fit and be kept, as the submit asks.
+            if (const auto q = number(cell.qty), p = number(cell.price); q && p)
+                if (const QString fault = lineMoneyFault(db_, *q, *p, cell.qty, cell.price); !fault.isEmpty())
+                    lines << cellLabel(row.jsds, z, code.materialId) + QStringLiteral("：") + fault;
             if (!goodsExists(db_, code.materialId)) {
                 lines << cellLabel(row.jsds, z, code.materialId) + QStringLiteral("不存在,请手工添加后再进行校验!");
                 continue;
@@ -392,9 +416,11 @@ QList<LensGrid::Line> LensGrid::buildLines(const bills::BillHeader &h, const Len
                 throw db::Refusal(QString(), ui::numberRefusalText(label + QStringLiteral("的价格"), cell.price,
                                                                    label + QStringLiteral("的价格“%1”不是数字,提交失败!")
                                                                                .arg(cell.price)));
-            if (!db::Decimal::lineMoney(*q, *p))
+            const auto money = db::Decimal::lineMoney(*q, *p);
+            if (!money)
                 throw db::Refusal(QString(), label + QStringLiteral("：") + db::Decimal::lineMoneyText(cell.qty, cell.price) +
                                 QStringLiteral(",提交失败!"));
+            db::refuseUnkept(db_, label + QStringLiteral("：") + lineMoneyName(cell.qty, cell.price), *money);
             Line l{row.jsds, z, {}};
             l.line.materialId = code.materialId;
             l.line.amount = *q;

@@ -147,6 +147,17 @@ private:
 
 // A decimal from a cell or range text; nullopt when the text is no number.
 std::optional<db::Decimal> number(const QString &text);
+// Inside the write of a range's sums: a db::Refusal in the unkept words when the engine of db cannot keep the
+// range's quantity (数量) or its money (金额), so no sum of the ranges is stored.
+void refuseUnkeptRangeSums(const QSqlDatabase &db, db::Decimal quantity, const std::optional<db::Decimal> &money);
+// A line's money R2(quantity × price) named as the head windows name it, from the texts as typed:
+// "数量“7”乘单价“411522630041.15”的金额".
+QString lineMoneyName(const QString &qty, const QString &price);
+// What is wrong with the money of a line of qty × price (qtyText, priceText as typed): it lies beyond the range of
+// money (Decimal::lineMoneyText), or the engine of db cannot keep it to its last decimal (db::unkeptText, the words
+// the head windows refuse such a line in: on SQLite 7 × 411522630041.15); empty when it is good.
+QString lineMoneyFault(const QSqlDatabase &db, db::Decimal qty, db::Decimal price, const QString &qtyText,
+                       const QString &priceText);
 
 // The work rows of key filled from a stored batch lens bill (yj_jpbillchange, in its own transaction), or emptied
 // when billNo is empty. Throws db::Error.

@@ -2,6 +2,7 @@
 #include "optical/goods_rules.h"
 #include "optical/lens_rules.h"
 #include "platform/db/db.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/write.h"
 #include "platform/ui/money.h"
 
@@ -49,10 +50,16 @@ QStringList rowFaults(const QSqlDatabase &db, int n, const GoodsSelection &s, co
                    QStringLiteral("错误:镜架框架的内容(全框,半框,无框)有的填写不正确,校验失败,请检查! ");
     if (colourRule(n, false) == ColourRule::Refuse && r.sehao.trimmed().isEmpty())
         out << QStringLiteral("型号:") + r.jjxh + QStringLiteral("错误:你没有填写色号,校验失败,请检查! ");
-    if (!positive(r.shuliang))
-        out << label + QStringLiteral("的位置还没有填写数量信息!");
-    if (!positive(r.danjia))
-        out << label + QStringLiteral("的位置还没有填写价格信息!");
+    const auto q = positive(r.shuliang), p = positive(r.danjia);
+    if (!q)
+        out << ui::numberRefusalText(label + QStringLiteral("的数量"), r.shuliang,
+                                     label + QStringLiteral("的位置还没有填写数量信息!"));
+    if (!p)
+        out << ui::numberRefusalText(label + QStringLiteral("的价格"), r.danjia,
+                                     label + QStringLiteral("的位置还没有填写价格信息!"));
+    if (q && p)
+        if (const QString fault = lineMoneyFault(db, *q, *p, r.shuliang, r.danjia); !fault.isEmpty())
+            out << label + QStringLiteral("：") + fault;
     *code = BuildGoodsMaterialId(n, s.classCode, supplier, s.variety, r);
     if (out.isEmpty() && !goodsExists(db, *code))
         out << QStringLiteral("产品编码") + *code + QStringLiteral("不存在:") + goodsRowLabel(n, r) +
@@ -109,49 +116,58 @@ RequestResult submitLensRequest(const QSqlDatabase &db, LensGrid &grid, const Re
 {
     DocumentStore store(db, spec.kind);
     checkRequestHeader(store, h, true);
-    QList<bills::BillLine> lines;
-    for (const LensGrid::Row &row : grid.rows()) {
-        for (const QString &c : grid.columns()) {
-            const Cell cell = parseCell(row.cells.value(c));
-            if (cell.empty)
-                continue;
-            const QString z = cylinderText(c);
-            const LensCode code = BuildLensMaterialId(s.classCode, h.partnerId, s.variety, s.myopia, row.jsds, z);
-            const QString where = cellName(row.jsds, z, code.materialId);
-            if (cell.qty.isEmpty() || cell.price.isEmpty())
-                throw db::Refusal(QString(), where + QStringLiteral("的位置还没有填写价格或数量信息,提交失败!"));
-            const auto q = positive(cell.qty);
-            if (!q)
-                throw db::Refusal(QString(), ui::numberRefusalText(where + QStringLiteral("的数量"), cell.qty,
-                                                                   where + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!")
-                                                                               .arg(cell.qty)));
-            const auto p = number(cell.price);
-            if (!p || *p < db::Decimal())
-                throw db::Refusal(QString(), ui::numberRefusalText(where + QStringLiteral("的价格"), cell.price,
-                                                                   where + QStringLiteral("的价格“%1”不是数字,提交失败!")
-                                                                               .arg(cell.price)));
-            if (!goodsExists(db, code.materialId))
-                throw db::Refusal(QString(), where + QStringLiteral("不存在,请手工添加后再进行校验,提交失败!"));
-            bills::BillLine l;
-            l.materialId = code.materialId;
-            l.qj = code.qj;
-            l.zj = code.zj;
-            l.amount = *q;
-            l.unitPrice = *p;
-            l.unit = QStringLiteral("片");
-            l.note = spec.lineNote + h.billNo;
-            lines << l;
-        }
-    }
     RequestResult res;
+    // The cells are checked inside the write: a refused cell leaves nothing of the submit.
     db::Write(db).run([&] {
+        QList<bills::BillLine> lines;
+        for (const LensGrid::Row &row : grid.rows()) {
+            for (const QString &c : grid.columns()) {
+                const Cell cell = parseCell(row.cells.value(c));
+                if (cell.empty)
+                    continue;
+                const QString z = cylinderText(c);
+                const LensCode code = BuildLensMaterialId(s.classCode, h.partnerId, s.variety, s.myopia, row.jsds, z);
+                const QString where = cellName(row.jsds, z, code.materialId);
+                if (cell.qty.isEmpty() || cell.price.isEmpty())
+                    throw db::Refusal(QString(), where + QStringLiteral("的位置还没有填写价格或数量信息,提交失败!"));
+                const auto q = positive(cell.qty);
+                if (!q)
+                    throw db::Refusal(QString(),
+                                      ui::numberRefusalText(where + QStringLiteral("的数量"), cell.qty,
+                                                            where + QStringLiteral("的数量“%1”不是大于0的数字,提交失败!")
+                                                                        .arg(cell.qty)));
+                const auto p = number(cell.price);
+                if (!p || *p < db::Decimal())
+                    throw db::Refusal(QString(),
+                                      ui::numberRefusalText(where + QStringLiteral("的价格"), cell.price,
+                                                            where + QStringLiteral("的价格“%1”不是数字,提交失败!")
+                                                                        .arg(cell.price)));
+                if (!goodsExists(db, code.materialId))
+                    throw db::Refusal(QString(), where + QStringLiteral("不存在,请手工添加后再进行校验,提交失败!"));
+                const auto money = db::Decimal::lineMoney(*q, *p);
+                if (!money)
+                    throw db::Refusal(QString(), where + QStringLiteral("：")
+                                                     + db::Decimal::lineMoneyText(cell.qty, cell.price)
+                                                     + QStringLiteral(",提交失败!"));
+                db::refuseUnkept(db, where + QStringLiteral("：") + lineMoneyName(cell.qty, cell.price), *money);
+                bills::BillLine l;
+                l.materialId = code.materialId;
+                l.qj = code.qj;
+                l.zj = code.zj;
+                l.amount = *q;
+                l.unitPrice = *p;
+                l.unit = QStringLiteral("片");
+                l.note = spec.lineNote + h.billNo;
+                lines << l;
+            }
+        }
         if (!lines.isEmpty() || store.header(h.billNo)) {
             store.ensureHeader(h);
             res.removed = store.replaceLines(h.billNo, lines);
         }
         grid.stripPrices();
+        res.saved = int(lines.size());
     });
-    res.saved = int(lines.size());
     return res;
 }
 

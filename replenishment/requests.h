@@ -2,11 +2,11 @@
 // the request number, FactoryId and the user) checked and turned into the document's lines through the document
 // store.
 //
-// A submit checks every cell or row first (goods code in the catalogue, quantity and price numbers) and refuses the
-// whole submit, naming the cell or row, before anything is written; then, in one transaction, the header is written
-// or brought up to date and the document's lines become exactly the grid's or list's content (lines of emptied cells
-// and removed rows leave the document), and the prices are stripped from the user's own cells. A request moves no
-// stock: nothing is recounted.
+// A submit is one transaction: it checks every cell or row first (goods code in the catalogue, quantity and price
+// numbers, a line's money within the range and kept by the set's engine) and refuses the whole submit, naming the
+// cell or row, before anything is written; then the header is written or brought up to date and the document's
+// lines become exactly the grid's or list's content (lines of emptied cells and removed rows leave the document), and
+// the prices are stripped from the user's own cells. A request moves no stock: nothing is recounted.
 #pragma once
 #include "optical/goods_list.h"
 #include "optical/lens_grid.h"

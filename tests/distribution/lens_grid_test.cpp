@@ -261,4 +261,83 @@ TEST_F(LensGridTest, EveryMemberBuildsEachNamedControlOnce)
     }
 }
 
+// A line the set cannot keep in the goods issue's lens grid and goods list: on SQLite 检验 lists it and 提交 refuses
+// it in the head windows' words, with nothing issued; PostgreSQL stores the line's money exactly.
+TEST_F(LensGridTest, IssueGridAndListRefuseALineTheSetCannotKeep)
+{
+    const bool sqlite = engine() == db::Engine::SQLite;
+    receiveLenses("K1", {{"1.00", "s0050", "10/20"}});
+    receiveFrames("K1", "10", "20");
+    const QString line = QStringLiteral("数量“7”乘单价“411522630041.15”的金额“2880658410288.05”位数太多：SQLite "
+                                        "数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    struct Case {
+        const char *window;
+        QString goods, refusal; // refusal: what 检验 lists and 提交 says on SQLite
+    };
+    const Case cases[] = {
+        {"TForm_plpf_jp", A, QStringLiteral("球镜1.00柱镜0.50的编码") + A + QStringLiteral("：") + line},
+        {"TForm_plpf_jj", F, QStringLiteral("型号ab色号C1：") + line},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        const bool lenses = c.goods == A;
+        std::unique_ptr<DistLensGridWindow> grid;
+        std::unique_ptr<distribution::DistGoodsListWindow> list;
+        if (lenses) {
+            grid = open<DistLensGridWindow>(c.window, distHeader("K1", "总仓", "K2", "门店"));
+            newLensGrid(grid.get());
+            setCell(grid.get(), "1.00", "s0050", QStringLiteral("7/411522630041.15"));
+        } else {
+            list = open<distribution::DistGoodsListWindow>(c.window, distHeader("K1", "总仓", "K2", "门店"));
+            frameRow(list.get(), QStringLiteral("7"), QStringLiteral("411522630041.15"));
+        }
+        QWidget *w = grid ? static_cast<QWidget *>(grid.get()) : list.get();
+        const auto panel = [&] { return grid ? grid->Panel_msg->lines() : list->Panel4->lines(); };
+        script().clear();
+        vextest::click(w, "Button4");
+        EXPECT_EQ(panel().contains(c.refusal), sqlite) << panel().join('|').toStdString();
+        script().clear();
+        script().answer(true).answer(true);
+        vextest::click(w, grid ? "Button_tj" : "Button2");
+        if (sqlite) {
+            EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+            EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '6'"), 0);
+            EXPECT_EQ(stock("K1", c.goods), QStringLiteral("10"));
+        } else {
+            EXPECT_EQ(fields("SELECT l.fact_money, l.total_money, b.total_money FROM store_bill_list l JOIN store_bill b "
+                             "ON b.bill_id = l.bill_id WHERE b.flag = '6' AND l.material_id = ?",
+                             {c.goods}),
+                      QStringLiteral("2880658410288.05|2880658410288.05|2880658410288.05"));
+            EXPECT_EQ(stock("K1", c.goods), QStringLiteral("3"));
+        }
+    }
+    expectClean();
+}
+
+// 价格加载 of the goods issue by its price basis: a range whose money the set cannot keep is refused in words on
+// SQLite with no sum and no price stored; PostgreSQL stores the range's money exactly.
+TEST_F(LensGridTest, IssuePriceLoadRefusesARangeMoneyTheSetCannotKeep)
+{
+    const bool sqlite = engine() == db::Engine::SQLite;
+    auto w = open<DistLensGridWindow>("TForm_plpf_jp", distHeader("K1", "总仓", "K2", "门店"));
+    newLensGrid(w.get());
+    setCell(w.get(), "1.00", "s0050", QStringLiteral("7"));
+    lensRange(w.get(), "20", "411522630041.15", "40");
+    vextest::choose(w.get(), "ComboBox_jgbz", QString::fromUtf8("2.出库价格"));
+    script().clear();
+    vextest::click(w.get(), "Button2");
+    const QString cell = w->ADOQ1->value(w->ADOQ1->find("jsds", "1.00"), "s0050").toString();
+    if (sqlite) {
+        EXPECT_EQ(script().lastText(), QStringLiteral("价格范围的金额“2880658410288.05”位数太多：SQLite 数据库不能精确保存"
+                                                      "它的最后一位小数，请减少位数后重新输入！"))
+            << script().texts().join('|').toStdString();
+        EXPECT_EQ(value("SELECT COALESCE(CAST(sl AS TEXT), '') || COALESCE(CAST(je AS TEXT), '') FROM jpjgtmp"), QString());
+        EXPECT_EQ(cell, QStringLiteral("7"));
+    } else {
+        EXPECT_EQ(value("SELECT sl FROM jpjgtmp") + "|" + value("SELECT je FROM jpjgtmp"),
+                  QStringLiteral("7|2880658410288.05"));
+        EXPECT_EQ(cell, QStringLiteral("7/411522630041.15"));
+    }
+}
+
 } // namespace

@@ -61,26 +61,32 @@ TEST_F(LensGridTest, PricesAndSumsFollowTheRanges)
 }
 
 // Summing a range refuses a cell whose quantity is no number, or one the set cannot keep, in those words and writes
-// no sum; PostgreSQL keeps the long quantity and sums it.
+// no sum; so is a range whose money (price × quantity) the set cannot keep. PostgreSQL keeps the long figures and
+// stores them.
 TEST_F(LensGridTest, ARangeSumRefusesAQuantityItCannotTakeInItsOwnWords)
 {
     const bool sqlite = engine() == db::Engine::SQLite;
     struct C {
-        const char *quantity, *refusal, *sum;
+        const char *quantity, *price, *refusal, *sum, *money;
     } cases[] = {
-        {"x", "球镜1.00柱镜0.25的数量“x”不是数字", nullptr},
-        {"3333333333333.33",
+        {"x", "30", "球镜1.00柱镜0.25的数量“x”不是数字", nullptr, nullptr},
+        {"3333333333333.33", "30",
          sqlite ? "球镜1.00柱镜0.25的数量“3333333333333.33”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
                   "请减少位数后重新输入！"
                 : nullptr,
-         "3333333333333.33"},
+         "3333333333333.33", "99999999999999.9"},
+        {"7", "411522630041.15",
+         sqlite ? "价格范围的金额“2880658410288.05”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
+                  "请减少位数后重新输入！"
+                : nullptr,
+         "7", "2880658410288.05"},
     };
     for (const C &c : cases) {
         LensGrid g = receipt();
         g.generate();
         vextest::seed(db(), QStringLiteral("DELETE FROM jpjgtmp"));
         cell(g, "1.00", "s0025", c.quantity);
-        range(g, "1.00", "2.00", "0.00", "0.50", "30");
+        range(g, "1.00", "2.00", "0.00", "0.50", c.price);
         if (c.refusal) {
             try {
                 g.sumRangeQuantities();
@@ -88,10 +94,13 @@ TEST_F(LensGridTest, ARangeSumRefusesAQuantityItCannotTakeInItsOwnWords)
             } catch (const db::Refusal &e) {
                 EXPECT_EQ(e.text(), QString::fromUtf8(c.refusal));
             }
-            EXPECT_EQ(value("SELECT COALESCE(CAST(sl AS TEXT), '') FROM jpjgtmp"), QString()) << c.quantity;
+            EXPECT_EQ(value("SELECT COALESCE(CAST(sl AS TEXT), '') || COALESCE(CAST(je AS TEXT), '') FROM jpjgtmp"),
+                      QString())
+                << c.quantity;
         } else {
             g.sumRangeQuantities();
             EXPECT_EQ(value("SELECT sl FROM jpjgtmp"), QString::fromUtf8(c.sum)) << c.quantity;
+            EXPECT_EQ(value("SELECT je FROM jpjgtmp"), QString::fromUtf8(c.money)) << c.quantity;
         }
     }
 }

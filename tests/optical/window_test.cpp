@@ -344,4 +344,84 @@ TEST_F(WindowTest, GoodsListTakingTheTotalOrTheStockPastTheRangeIsRefusedBeforeW
     expectClean();
 }
 
+// A line the set cannot keep, typed into the lens grid and the frame list: on SQLite 检验 lists it and 提交 refuses it
+// in the words the head windows use, with nothing stored (a price filled in is never told as not filled); PostgreSQL
+// stores the line's money exactly.
+TEST_F(WindowTest, GridAndListRefuseALineTheSetCannotKeep)
+{
+    const bool sqlite = engine() == db::Engine::SQLite;
+    const QString lensCell = QStringLiteral("球镜1.00柱镜0.50的编码") + optest::A;
+    const QString unkept = QStringLiteral("位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    goods(optest::F, "06");
+    struct Case {
+        const char *window, *qty, *price;
+        QString refusal;   // what 检验 lists and 提交 says on SQLite
+        QString goods;     // the goods of the line
+        const char *money; // the line's money PostgreSQL stores
+    };
+    const Case cases[] = {
+        {"TForm_plrk", "7", "411522630041.15",
+         lensCell + QStringLiteral("：数量“7”乘单价“411522630041.15”的金额“2880658410288.05”") + unkept, optest::A,
+         "2880658410288.05"},
+        {"TForm_plrk_jj", "7", "411522630041.15",
+         QStringLiteral("型号ab色号C1：数量“7”乘单价“411522630041.15”的金额“2880658410288.05”") + unkept, optest::F,
+         "2880658410288.05"},
+        {"TForm_plrk_jj", "1", "33333333333333.33", QStringLiteral("型号ab色号C1的价格“33333333333333.33”") + unkept, optest::F,
+         "33333333333333.33"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.qty + " x " + c.price);
+        vextest::seed(db(), "DELETE FROM jptypetmp");
+        vextest::seed(db(), "DELETE FROM jjtypetmp");
+        std::unique_ptr<LensGridWindow> grid;
+        std::unique_ptr<GoodsListWindow> list;
+        const QString line = QLatin1String(c.qty) + QLatin1Char('/') + QLatin1String(c.price);
+        if (QLatin1String(c.window) == QLatin1String("TForm_plrk")) {
+            grid = open<LensGridWindow>(c.window);
+            vextest::choose(grid.get(), "ComboBox_dl", QString::fromUtf8("01|镜片"));
+            grid->ComboBox_dlChange();
+            vextest::choose(grid.get(), "ComboBox_xh", QString::fromUtf8("a1|超薄"));
+            vextest::choose(grid.get(), "ComboBox_js", QString::fromUtf8("近视"));
+            script().answer(true);
+            vextest::click(grid.get(), "Button_create");
+            grid->ADOQ1->setValue(grid->ADOQ1->find("jsds", "1.00"), "s0050", line);
+            grid->ADOQ1->postAll();
+        } else {
+            list = openFrameList();
+            vextest::click(list.get(), "Button_add");
+            const int r = list->ADOQ1->currentRow();
+            for (const auto &[f, v] : {std::pair{"jjxh", "ab"}, {"kuangjia", "全框"}, {"sehao", "C1"},
+                                       {"shuliang", c.qty}, {"danjia", c.price}})
+                list->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+            list->ADOQ1->postAll();
+        }
+        QWidget *w = grid ? static_cast<QWidget *>(grid.get()) : list.get();
+        const auto panel = [&] { return grid ? grid->Panel_msg->lines() : list->Panel4->lines(); };
+        script().clear();
+        vextest::click(w, "Button4");
+        if (sqlite) {
+            EXPECT_TRUE(panel().contains(c.refusal)) << panel().join('|').toStdString();
+            EXPECT_EQ(panel().filter(QStringLiteral("还没有填写")), QStringList());
+        }
+        script().clear();
+        script().answer(true).answer(true);
+        vextest::click(w, grid ? "Button_tj" : "Button2");
+        if (sqlite) {
+            EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+            EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
+            EXPECT_EQ(vextest::count(db(), "store_bill_list"), 0);
+            EXPECT_EQ(stock("K1", c.goods), QStringLiteral("0"));
+        } else {
+            for (const char *column : {"fact_money", "total_money"})
+                EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM store_bill_list WHERE material_id = ? ORDER BY id DESC "
+                                               "LIMIT 1")
+                                    .arg(QLatin1String(column)),
+                                {c.goods}),
+                          QLatin1String(c.money))
+                    << column;
+        }
+    }
+    expectClean();
+}
+
 } // namespace

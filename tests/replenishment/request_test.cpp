@@ -389,4 +389,61 @@ TEST_F(RequestTest, TransferInRequestWritesKindA)
     EXPECT_EQ(script().unexpected(), QStringList());
 }
 
+// A line the set cannot keep in the purchase request's lens grid and goods list: on SQLite 检验 lists it and 提交
+// refuses it in the head windows' words, with no document written; PostgreSQL stores the line's money exactly.
+TEST_F(RequestTest, PurchaseRequestRefusesALineTheSetCannotKeep)
+{
+    const bool sqlite = engine() == db::Engine::SQLite;
+    goods(optest::F, "06");
+    const QString line = QStringLiteral("数量“7”乘单价“411522630041.15”的金额“2880658410288.05”位数太多：SQLite "
+                                        "数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    struct Case {
+        const char *window;
+        QString goods, refusal; // refusal: what 检验 lists and 提交 says on SQLite
+    };
+    const Case cases[] = {
+        {"TForm_buhuo_nbplrk_jp", A, QStringLiteral("球镜1.00柱镜0.50的编码") + A + QStringLiteral("：") + line},
+        {"TForm_buhuo_nbplrk_jj", optest::F, QStringLiteral("型号ab色号C1：") + line},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        const QString no = DocumentStore(db(), kPurchaseRequest).newNumber();
+        std::unique_ptr<TForm_buhuo_nbplrk_jp> grid;
+        std::unique_ptr<TForm_buhuo_nbplrk_jj> list;
+        if (c.goods == A) {
+            grid = open<TForm_buhuo_nbplrk_jp>(c.window, no);
+            freshGrid(grid.get());
+            setCell(grid.get(), "1.00", "s0050", QStringLiteral("7/411522630041.15"));
+        } else {
+            list = open<TForm_buhuo_nbplrk_jj>(c.window, no);
+            pickSupplier(list.get());
+            vextest::choose(list.get(), "ComboBox_dl", QString::fromUtf8("06|镜架"));
+            list->ComboBox_dlChange();
+            vextest::choose(list.get(), "ComboBox_cp", QString::fromUtf8("3|金属架"));
+            vextest::click(list.get(), "Button_add");
+            const int r = list->ADOQ1->currentRow();
+            for (const auto &[f, v] : {std::pair{"jjxh", "ab"}, {"kuangjia", "全框"}, {"sehao", "C1"},
+                                       {"shuliang", "7"}, {"danjia", "411522630041.15"}})
+                list->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
+            list->ADOQ1->postAll();
+        }
+        QWidget *w = grid ? static_cast<QWidget *>(grid.get()) : list.get();
+        const auto panel = [&] { return grid ? grid->Panel_msg->lines() : list->Panel4->lines(); };
+        script().clear();
+        vextest::click(w, "Button4");
+        EXPECT_EQ(panel().contains(c.refusal), sqlite) << panel().join('|').toStdString();
+        script().clear();
+        script().answer(true);
+        vextest::click(w, grid ? "Button_tj" : "Button2");
+        if (sqlite) {
+            EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+            EXPECT_EQ(vextest::count(db(), "buhuo_bill", "bill_id = ?", {no}), 0);
+            EXPECT_EQ(lines(no), 0);
+        } else {
+            EXPECT_EQ(value("SELECT fact_money FROM buhuo_bill_list WHERE bill_id = ? AND material_id = ?", {no, c.goods}),
+                      QStringLiteral("2880658410288.05"));
+        }
+    }
+}
+
 } // namespace

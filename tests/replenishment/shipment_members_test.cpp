@@ -582,6 +582,58 @@ TEST_F(ShipmentMembersTest, InternalReturnVarietyLoadsOnlyTheUsersRanges)
     EXPECT_EQ(script().unexpected(), QStringList());
 }
 
+// A line the set cannot keep in the shipment's lens grid and goods list: on SQLite 检验 lists it and 提交 refuses it
+// in the head windows' words, with no document written; PostgreSQL stores the line's money exactly.
+TEST_F(ShipmentMembersTest, ShipmentRefusesALineTheSetCannotKeep)
+{
+    const bool sqlite = engine() == db::Engine::SQLite;
+    stockIn("K1", A, "9");
+    stockIn("K1", F, "9");
+    const QString line = QStringLiteral("数量“7”乘单价“411522630041.15”的金额“2880658410288.05”位数太多：SQLite "
+                                        "数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    struct Case {
+        const char *window;
+        QString goods, refusal; // refusal: what 检验 lists and 提交 says on SQLite
+    };
+    const Case cases[] = {
+        {"TForm_buhuo_plnbfh_jp", A, QStringLiteral("球镜1.00柱镜0.50的编码") + A + QStringLiteral("：") + line},
+        {"TForm_buhuo_plnbfh_jj", F, QStringLiteral("型号ab色号C1：") + line},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        const bills::BillHeader h = docHeader(kShipment);
+        std::unique_ptr<optical::LensGridWindow> grid;
+        std::unique_ptr<optical::GoodsListWindow> list;
+        if (c.goods == A) {
+            grid = lensWindow(c.window, h);
+            setCell(grid.get(), "1.00", "s0050", "7/411522630041.15");
+        } else {
+            list = goodsWindow(c.window, h);
+            addRow(list.get(), "ab", "C1", "7", "411522630041.15");
+        }
+        QWidget *w = grid ? static_cast<QWidget *>(grid.get()) : list.get();
+        const auto panel = [&] { return grid ? grid->Panel_msg->lines() : list->Panel4->lines(); };
+        script().clear();
+        vextest::click(w, "Button4");
+        EXPECT_EQ(panel().contains(c.refusal), sqlite) << panel().join('|').toStdString();
+        script().clear();
+        script().answer(true);
+        vextest::click(w, grid ? "Button_tj" : "Button2");
+        if (sqlite) {
+            EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+            EXPECT_EQ(headers(), 0);
+            EXPECT_EQ(lines(h.billNo), QStringList());
+        } else {
+            EXPECT_EQ(lines(h.billNo), QStringList{c.goods + QString::fromUtf8(c.goods == A ? "=7@411522630041.15 副"
+                                                                                            : "=7@411522630041.15 只")});
+            EXPECT_EQ(value("SELECT fact_money FROM buhuo_bill_list WHERE bill_id = ?", {h.billNo}),
+                      QStringLiteral("2880658410288.05"));
+        }
+    }
+    EXPECT_EQ(stock("K1", A) + "|" + stock("K1", F), QStringLiteral("9|9"));
+    expectClean();
+}
+
 } // namespace
 
 // The shipment's supplier is picked with the one text typed into the name box (name or code, % and _ taken as they

@@ -269,4 +269,58 @@ TEST_F(TransferTest, DispatchImportIsCheckedBeforeTheGridIsReplaced)
     EXPECT_EQ(script().unexpected(), QStringList());
 }
 
+// A line the set cannot keep in the transfer-out grid and list: on SQLite 检验 lists it and 提交 refuses it in the
+// head windows' words, with nothing sent; PostgreSQL stores the line's money exactly.
+TEST_F(TransferTest, TransferOutRefusesALineTheSetCannotKeep)
+{
+    const bool sqlite = engine() == db::Engine::SQLite;
+    stockK1();
+    const QString line = QStringLiteral("数量“3”乘单价“393800063565.48”的金额“1181400190696.44”位数太多：SQLite "
+                                        "数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    struct Case {
+        const char *window;
+        QString goods, refusal, held; // refusal: what 检验 lists and 提交 says on SQLite; held: K1's stock before
+    };
+    const Case cases[] = {
+        {"TForm_nbdbc_jp", A, QStringLiteral("球镜1.00柱镜0.50的编码") + A + QStringLiteral("：") + line, "5"},
+        {"TForm_nbdbc_jj", F, QStringLiteral("型号ab色号C1：") + line, "4"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<LensGridWindow> grid;
+        std::unique_ptr<GoodsListWindow> list;
+        if (c.goods == A) {
+            grid = open<LensGridWindow>(c.window, transferHeader("K1", "K2"));
+            lensReady(grid.get());
+            setCell(grid.get(), "1.00", "s0050", QStringLiteral("3/393800063565.48"));
+        } else {
+            list = open<GoodsListWindow>(c.window, transferHeader("K1", "K2"));
+            listReady(list.get(), "3", "393800063565.48");
+        }
+        QWidget *w = grid ? static_cast<QWidget *>(grid.get()) : list.get();
+        const auto panel = [&] { return grid ? grid->Panel_msg->lines() : list->Panel4->lines(); };
+        script().clear();
+        vextest::click(w, "Button4");
+        EXPECT_EQ(panel().contains(c.refusal), sqlite) << panel().join('|').toStdString();
+        script().clear();
+        script().answer(true).answer(true);
+        vextest::click(w, grid ? "Button_tj" : "Button2");
+        if (sqlite) {
+            EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+            EXPECT_EQ(vextest::count(db(), "store_bill", "flag = 'B'"), 0);
+            EXPECT_EQ(stock("K1", c.goods), c.held);
+        } else {
+            const QString bill = grid ? grid->Edit_djbh->text() : list->Edit_djbh->text();
+            for (const char *column : {"l.fact_money", "l.total_money", "b.total_money"})
+                EXPECT_EQ(value(QStringLiteral("SELECT %1 FROM store_bill_list l JOIN store_bill b ON b.bill_id = "
+                                               "l.bill_id WHERE b.bill_id = ? AND b.flag = 'B'")
+                                    .arg(QLatin1String(column)),
+                                {bill}),
+                          QStringLiteral("1181400190696.44"))
+                    << column;
+        }
+    }
+    expectClean();
+}
+
 } // namespace
