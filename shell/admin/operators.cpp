@@ -351,8 +351,10 @@ void TForm_clzhgl::BitBtn6Click()
         Edit_name->setFocus();
         return;
     }
-    view_.write([&] { admin::setOperatorPassword(DM->ADOConnection, id, sys::MD5Hex(resetPassword().trimmed())); },
-                {.saved = QStringLiteral("密码初始化成功!")}, [this] { reopenOperators(); });
+    // The administrator is told the password given, to pass it on to the operator.
+    const QString given = resetPassword().trimmed();
+    view_.write([&] { admin::setOperatorPassword(DM->ADOConnection, id, sys::passwordDigest(given)); },
+                {.saved = QStringLiteral("密码初始化成功!新密码为：") + given}, [this] { reopenOperators(); });
 }
 
 void TForm_clzhgl::PageControl1Change()
