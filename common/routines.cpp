@@ -193,7 +193,7 @@ QString typedNewPassword(QLineEdit *fresh, QLineEdit *again)
         refusal = QStringLiteral("密码为空，请检查您的输入！");
     else if (text != again->text().trimmed())
         refusal = QStringLiteral("两次输入密码不一致，请检查您的输入！");
-    else if (!sys::gbkEncodable(text))
+    else if (sys::passwordFault(text) == sys::PasswordFault::Characters)
         refusal = sys::passwordCharsMessage();
     if (refusal.isEmpty())
         return text;

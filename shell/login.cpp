@@ -364,12 +364,12 @@ void TForm_Login::BitBtn_OKClick()
     const QString userId = ComboBox_User->currentText().trimmed();
     // A character the digest's code page cannot hold would turn into "?" and match another password: such a
     // password was never stored, and is refused as it is where passwords are set.
-    if (!sys::gbkEncodable(Edit_PWD->text().trimmed())) {
+    if (sys::passwordFault(Edit_PWD->text()) == sys::PasswordFault::Characters) {
         fail(ui::kInfo, sys::passwordCharsMessage());
         return;
     }
-    // The digest of the password as typed (trimmed), compared by a bound statement.
-    const QString digest = MD5Hex(Edit_PWD->text().trimmed());
+    // The digest of the password as typed (trimmed, any length), compared by a bound statement.
+    const QString digest = sys::passwordDigest(Edit_PWD->text());
     const auto user = userId.isEmpty() ? std::nullopt : session::officeOperator(c, userId, digest);
     if (!user) {
         fail(ui::kInfo, QStringLiteral("密码错误！"));

@@ -44,7 +44,7 @@ std::optional<Cashier> CashierStore::signIn(const QString &roomId, const QString
     db::Result q = db::exec(db_,
                             QStringLiteral("SELECT user_id, user_name FROM sys_user WHERE factory_id = ? AND "
                                            "user_id = ? AND password = ?"),
-                            {roomId, userId, sys::MD5Hex(password.trimmed())});
+                            {roomId, userId, sys::passwordDigest(password)});
     if (!q.next())
         return std::nullopt;
     return Cashier{q.value(0).toString(), q.value(1).toString()};
@@ -63,12 +63,12 @@ void CashierStore::logLogin(const Cashier &c, const QString &posId, const QStrin
 void CashierStore::changePassword(const QString &roomId, const QString &userId, const QString &oldPassword,
                                   const QString &freshPassword) const
 {
-    const QString old = sys::MD5Hex(oldPassword.trimmed());
+    const QString old = sys::passwordDigest(oldPassword);
     db::Write(db_).run([&] {
         db::Result q = db::exec(db_,
                                 QStringLiteral("UPDATE sys_user SET password = ? WHERE factory_id = ? AND user_id = ? "
                                                "AND password = ?"),
-                                {sys::MD5Hex(freshPassword), roomId, userId, old});
+                                {sys::passwordDigest(freshPassword), roomId, userId, old});
         if (q.numRowsAffected() == 0)
             throw db::Refusal(ui::kInfo, QStringLiteral("原始密码输入错误，请重新输入！"), QStringLiteral("Edit_ysmm"));
     });

@@ -181,7 +181,7 @@ void TForm_Login::BitBtn_OKClick()
     if (!connected_)
         return fail(kInfo, QStringLiteral("密码错误！"));
     // A character the digest's code page cannot hold would turn into "?": refused, as where passwords are set.
-    if (!sys::gbkEncodable(Edit_PWD->text().trimmed()))
+    if (sys::passwordFault(Edit_PWD->text()) == sys::PasswordFault::Characters)
         return fail(kInfo, sys::passwordCharsMessage());
     const CashierStore cashiers(DM->ADOConnection);
     // The digest of the trimmed password, as the back office and the password window compute it.

@@ -24,12 +24,11 @@ namespace {
 
 using ui::kInfo;
 
-QLineEdit *passwordBox(QWidget *parent, const QString &name, int max = 8)
+// A password box: any length, as the login and vexdb take a password.
+QLineEdit *passwordBox(QWidget *parent, const QString &name)
 {
     auto *e = ui::make<QLineEdit>(parent, name);
     e->setEchoMode(QLineEdit::Password);
-    if (max > 0)
-        e->setMaxLength(max);
     return e;
 }
 
@@ -123,8 +122,8 @@ TForm_zhgl::TForm_zhgl(QWidget *parent)
     Edit_id->setMaxLength(8);
     Edit_name = child<QLineEdit>(QStringLiteral("Edit_name"));
     Edit_name->setMaxLength(10);
-    Edit_psd = passwordBox(this, QStringLiteral("Edit_psd"), 0);
-    Edit_psd1 = passwordBox(this, QStringLiteral("Edit_psd1"), 0);
+    Edit_psd = passwordBox(this, QStringLiteral("Edit_psd"));
+    Edit_psd1 = passwordBox(this, QStringLiteral("Edit_psd1"));
     ADOQ_access0 = new grid::Dataset(this);
     DBGrid1 = child<grid::DataGrid>(QStringLiteral("DBGrid1"));
     DBGrid1->setColumns({{.fieldName = "operid", .title = "用户账号", .width = 90},

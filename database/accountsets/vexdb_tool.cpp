@@ -467,18 +467,20 @@ int passwd(accountsets::Catalogue &cat, const QString &dbName, const QString &us
                              QStringLiteral("请用环境变量 VEX_ADMIN_PASSWORD 给出新密码，或在终端输入两次相同的密码"));
         if (password.isNull())
             return 2;
-        if (password.trimmed().isEmpty()) {
+        // The rule of the windows and the login: any length, trimmed, characters GBK holds.
+        switch (sys::passwordFault(password)) {
+        case sys::PasswordFault::None:
+            break;
+        case sys::PasswordFault::Empty:
             err() << "密码不能为空，密码未修改\n";
             return 2;
-        }
-        if (!sys::gbkEncodable(password)) {
+        case sys::PasswordFault::Characters:
             err() << sys::passwordCharsMessage() << "密码未修改\n";
             return 2;
         }
         db::Write(d).run([&] {
-            // The login compares the digest of the trimmed password.
             db::exec(d, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"),
-                     {sys::MD5Hex(password.trimmed()), userId});
+                     {sys::passwordDigest(password), userId});
             if (grantAll)
                 for (const auto &[menuId, menuName] : adminRights())
                     db::exec(d,
@@ -591,16 +593,18 @@ int runLine(const QStringList &argsIn)
                 if (password.isNull())
                     return 2;
             }
-            if (password.trimmed().isEmpty()) {
+            // The rule of the windows and the login: any length, trimmed, characters GBK holds.
+            switch (sys::passwordFault(password)) {
+            case sys::PasswordFault::None:
+                break;
+            case sys::PasswordFault::Empty:
                 err() << "管理员密码不能为空\n";
                 return 2;
-            }
-            if (!sys::gbkEncodable(password)) {
+            case sys::PasswordFault::Characters:
                 err() << sys::passwordCharsMessage() << "\n";
                 return 2;
             }
-            // The login compares the digest of the trimmed password.
-            cat.create(dbName, ztName, admin, sys::MD5Hex(password.trimmed()), demo, adminRights());
+            cat.create(dbName, ztName, admin, sys::passwordDigest(password), demo, adminRights());
             out() << "帐套“" << ztName << "”（" << dbName << "）已创建，管理员：" << admin.trimmed() << "\n";
             rememberDefault(connection);
             if (!cat.current()) {

@@ -212,6 +212,16 @@ QString passwordCharsMessage()
     return QStringLiteral("密码中有不能使用的字符（如表情符号或生僻字），请换一个密码！");
 }
 
+PasswordFault passwordFault(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return PasswordFault::Empty;
+    return gbkEncodable(text) ? PasswordFault::None : PasswordFault::Characters;
+}
+
+QString passwordDigest(const QString &typed) { return MD5Hex(typed.trimmed()); }
+
 bool makeOwnerOnly(const QString &path)
 {
     QFile f(path);

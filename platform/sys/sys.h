@@ -49,6 +49,18 @@ bool gbkEncodable(const QString &text);
 // The message that refuses such a password.
 QString passwordCharsMessage();
 
+// The one rule of a password of the users of an account set, applied by the logins, the password windows and vexdb
+// alike: a password is the typed text without its leading and trailing blanks, of any length, digested whole.
+enum class PasswordFault {
+    None,
+    Empty,      // nothing but blanks was typed
+    Characters, // GBK cannot hold one of its characters (passwordCharsMessage)
+};
+// What keeps a typed password from being set (or, at a login, from being checked at all).
+PasswordFault passwordFault(const QString &typed);
+// The digest stored for a typed password and compared with it: MD5Hex of the trimmed text.
+QString passwordDigest(const QString &typed);
+
 // Files holding account data (backups, exports, settings with passwords, logs) are readable by their owner only.
 // Creates the file empty when it is missing, and takes every right from group and others; false on failure.
 bool makeOwnerOnly(const QString &path);

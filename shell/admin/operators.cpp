@@ -89,9 +89,10 @@ TForm_clzhgl::TForm_clzhgl(QWidget *parent) : Window(Form_clzhgl, parent)
     Label1 = ui::make<QLabel>(TabSheet1, QStringLiteral("Label1"), QStringLiteral("操作员名称"));
     Edit_name = admin::makeEdit(TabSheet1, QStringLiteral("Edit_name"), 10);
     Label2 = ui::make<QLabel>(TabSheet1, QStringLiteral("Label2"), QStringLiteral("登录密码"));
-    Edit_psd = admin::makeEdit(TabSheet1, QStringLiteral("Edit_psd"), 8, true);
+    // The password boxes take a password of any length, as the login and vexdb do.
+    Edit_psd = admin::makeEdit(TabSheet1, QStringLiteral("Edit_psd"), 0, true);
     Label3 = ui::make<QLabel>(TabSheet1, QStringLiteral("Label3"), QStringLiteral("确认密码"));
-    Edit_psd1 = admin::makeEdit(TabSheet1, QStringLiteral("Edit_psd1"), 8, true);
+    Edit_psd1 = admin::makeEdit(TabSheet1, QStringLiteral("Edit_psd1"), 0, true);
     Label11 = ui::make<QLabel>(TabSheet1, QStringLiteral("Label11"), QStringLiteral("所属仓库"));
     ComboBox_kf = new QComboBox(TabSheet1);
     ComboBox_kf->setObjectName(QStringLiteral("ComboBox_kf"));
@@ -246,20 +247,16 @@ void TForm_clzhgl::BitBtn5Click()
         Edit_name->setFocus();
         return;
     }
-    // The login compares the digest of the trimmed password: the same text is digested here.
+    // The login compares the digest of the trimmed password, of any length: the same text is digested here.
     const QString password = Edit_psd->text().trimmed();
     if (password != Edit_psd1->text().trimmed()) {
         ui::info(kInfo, QStringLiteral("两次输入密码不一致，请重新输入!"));
         Edit_psd->setFocus();
         return;
     }
-    if (password.isEmpty()) {
-        ui::info(kInfo, QStringLiteral("密码不能为空！"));
-        Edit_psd->setFocus();
-        return;
-    }
-    if (!sys::gbkEncodable(password)) {
-        ui::info(kInfo, sys::passwordCharsMessage());
+    if (const sys::PasswordFault fault = sys::passwordFault(password); fault != sys::PasswordFault::None) {
+        ui::info(kInfo, fault == sys::PasswordFault::Empty ? QStringLiteral("密码不能为空！")
+                                                           : sys::passwordCharsMessage());
         Edit_psd->setFocus();
         return;
     }
@@ -270,7 +267,7 @@ void TForm_clzhgl::BitBtn5Click()
         return;
     }
     // An operator is one row per room: an id the room has already is refused inside the write.
-    view_.write([&] { admin::addOperator(DM->ADOConnection, id, name, sys::MD5Hex(password), room); },
+    view_.write([&] { admin::addOperator(DM->ADOConnection, id, name, sys::passwordDigest(password), room); },
                 {.saved = QStringLiteral("插入信息成功！")}, [this] {
                     reopenOperators();
                     ClearOperatorEdits();
@@ -354,8 +351,10 @@ void TForm_clzhgl::BitBtn6Click()
         Edit_name->setFocus();
         return;
     }
-    view_.write([&] { admin::setOperatorPassword(DM->ADOConnection, id, sys::MD5Hex(resetPassword().trimmed())); },
-                {.saved = QStringLiteral("密码初始化成功!")}, [this] { reopenOperators(); });
+    // The administrator is told the password given, to pass it on to the operator.
+    const QString given = resetPassword().trimmed();
+    view_.write([&] { admin::setOperatorPassword(DM->ADOConnection, id, sys::passwordDigest(given)); },
+                {.saved = QStringLiteral("密码初始化成功!新密码为：") + given}, [this] { reopenOperators(); });
 }
 
 void TForm_clzhgl::PageControl1Change()
@@ -440,11 +439,12 @@ TForm_xgmm::TForm_xgmm(QWidget *parent) : Window(Form_xgmm, parent)
     Edit_name = admin::makeEdit(this, QStringLiteral("Edit_name"));
     Edit_name->setEnabled(false);
     Label6 = ui::make<QLabel>(this, QStringLiteral("Label6"), QStringLiteral("原 密 码"));
-    Edit_ysmm = admin::makeEdit(this, QStringLiteral("Edit_ysmm"), 8, true);
+    // Passwords of any length, as the login and vexdb take them.
+    Edit_ysmm = admin::makeEdit(this, QStringLiteral("Edit_ysmm"), 0, true);
     Label2 = ui::make<QLabel>(this, QStringLiteral("Label2"), QStringLiteral("新 密 码"));
-    Edit_psd = admin::makeEdit(this, QStringLiteral("Edit_psd"), 8, true);
+    Edit_psd = admin::makeEdit(this, QStringLiteral("Edit_psd"), 0, true);
     Label3 = ui::make<QLabel>(this, QStringLiteral("Label3"), QStringLiteral("确认密码"));
-    Edit_psd1 = admin::makeEdit(this, QStringLiteral("Edit_psd1"), 8, true);
+    Edit_psd1 = admin::makeEdit(this, QStringLiteral("Edit_psd1"), 0, true);
     Button1 = ui::make<QPushButton>(this, QStringLiteral("Button1"), QStringLiteral("修改"));
     BitBtn3 = ui::make<QPushButton>(this, QStringLiteral("BitBtn3"), QStringLiteral("关闭"));
 
@@ -481,9 +481,10 @@ void TForm_xgmm::Button1Click()
         return;
     const QString room = Form_Main->IsAdmin == QLatin1String("1") ? QStringLiteral("admin") : Form_Main->FactoryId;
     const QString id = Edit_id->text().trimmed();
-    const QString oldDigest = sys::MD5Hex(Edit_ysmm->text().trimmed());
+    const QString oldDigest = sys::passwordDigest(Edit_ysmm->text());
+    const QString newDigest = sys::passwordDigest(fresh);
     // A wrong old password is refused inside the write, the old password's box to correct.
-    if (!view_.write([&] { admin::changeOwnPassword(DM->ADOConnection, room, id, oldDigest, sys::MD5Hex(fresh)); },
+    if (!view_.write([&] { admin::changeOwnPassword(DM->ADOConnection, room, id, oldDigest, newDigest); },
                      {.failed = QStringLiteral("密码修改失败！"),
                       .saved = QStringLiteral("密码修改成功，修改后的密码在下次登录时生效！")})) {
         if (!view_.due())

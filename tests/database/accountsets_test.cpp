@@ -901,6 +901,63 @@ TEST_F(Catalogues, VexdbUpgradesASetAndResetsAPassword)
     EXPECT_EQ(vexdbWithPassword(QStringList{"passwd", setA, "admin"} + c, "x"), 1);
 }
 
+// vexdb create and vexdb passwd take a password by the rule of the login and the password windows: any length, the
+// outer blanks (any the windows trim) dropped, refused only when empty or holding a character GBK cannot hold.
+TEST_F(Catalogues, VexdbTakesAPasswordAsTheWindowsDo)
+{
+    const QStringList c = {"--connection", connectionString()};
+    const QString noBreakSpace(QChar(0x00A0)), ideographicSpace(QChar(0x3000));
+    const struct {
+        const char *what;
+        QString typed;
+        QString stored; // the password the login then takes; empty when refused
+    } cases[] = {
+        {"30 characters", QStringLiteral("a-password-of-thirty-character"), QStringLiteral("a-password-of-thirty-character")},
+        {"outer blanks", QStringLiteral("  thirteen-char  "), QStringLiteral("thirteen-char")},
+        {"an outer no-break space", QStringLiteral("pw-13-letters") + noBreakSpace, QStringLiteral("pw-13-letters")},
+        {"an outer ideographic space", ideographicSpace + QStringLiteral("密码一二三"), QStringLiteral("密码一二三")},
+        {"blanks only", noBreakSpace + QStringLiteral("  "), QString()},
+        {"a character GBK cannot hold", QString::fromUcs4(U"pw\U0001F600"), QString()},
+    };
+    accountsets::Catalogue cat(spec);
+    const auto stored = [&](const QString &set) {
+        QString digest;
+        {
+            QSqlDatabase d = db::open(cat.setSpec(set), "stored_password");
+            digest = db::scalar(d, "SELECT password FROM sys_user WHERE user_id = 'admin'").toString();
+        }
+        db::close("stored_password");
+        return digest;
+    };
+    const auto listed = [&](const QString &set) {
+        for (const auto &e : cat.list())
+            if (e.dbName == set)
+                return true;
+        return false;
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const bool taken = !k.stored.isEmpty();
+        EXPECT_EQ(vexdb::run(QStringList{"create", setA, "--name", "一号帐套", "--password", k.typed} + c),
+                  taken ? 0 : 2);
+        ASSERT_EQ(listed(setA), taken);
+        if (taken) {
+            EXPECT_EQ(stored(setA), sys::MD5Hex(k.stored));
+            cat.drop(setA);
+        }
+    }
+    ASSERT_EQ(vexdb::run(QStringList{"create", setB, "--name", "二号帐套", "--password", "pw"} + c), 0);
+    QString current = QStringLiteral("pw"); // a refused password leaves the one before
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const bool taken = !k.stored.isEmpty();
+        EXPECT_EQ(vexdbWithPassword(QStringList{"passwd", setB, "admin"} + c, k.typed.toUtf8()), taken ? 0 : 2);
+        if (taken)
+            current = k.stored;
+        EXPECT_EQ(stored(setB), sys::MD5Hex(current));
+    }
+}
+
 TEST_F(Catalogues, MissingSetsAreRefusedNeverCreated)
 {
     const QStringList c = {"--connection", connectionString()};

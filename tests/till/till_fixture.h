@@ -105,9 +105,10 @@ protected:
             .run(db());
     }
     // The workstation settings that reach this test's account set.
-    till::Settings reachable() const
+    till::Settings reachable() const { return reaching(set_->spec()); }
+    // The workstation settings that reach the set of spec, selling from room K1.
+    static till::Settings reaching(const db::ConnectionSpec &spec)
     {
-        const db::ConnectionSpec spec = set_->spec();
         till::Settings s;
         s.dbDriver = spec.driver;
         if (spec.isSqlite()) {

@@ -9,6 +9,7 @@
 #include "bills/bill_kind.h"
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/invariants.h"
+#include "database/accountsets/vexdb_tool.h"
 #include "bills/bill_store.h"
 #include "bills/bill_windows.h"
 #include "platform/db/write.h"
@@ -579,6 +580,63 @@ TEST_F(TillFlow, PasswordsAreTrimmedOnlyNeverStripped)
     m->start();
     EXPECT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
     EXPECT_EQ(m->CurrentUserId, kCashier);
+}
+
+// A cashier's password is taken whole wherever it is typed: the one vexdb passwd gave opens the till and is the old
+// password of 修改密码 opened from the menu; the next login takes the whole new one, and not its first 8 characters.
+TEST_F(TillFlow, AWholePasswordFromVexdbOrThePasswordWindowOpensTheTill)
+{
+    FirstStartSets sets;
+    sets.catalogue->use(sets.own);
+    sets.exec(sets.own, "INSERT INTO sys_user (factory_id, user_id, user_name, password) VALUES ('K03', '3003', ?, ?)",
+              {QStringLiteral("李静"), sys::MD5Hex(QStringLiteral("456"))});
+    till::Settings settings = reaching(sets.catalogue->setSpec(sets.own));
+    settings.roomId = QStringLiteral("K03");
+    configure(settings);
+    const struct {
+        const char *what;
+        QString old, fresh;
+    } cases[] = {
+        {"13 characters from vexdb passwd, 12 typed in 修改密码", "till-pass-13x", "cashier-pw12"},
+        {"3 characters from vexdb passwd, 23 typed in 修改密码", "789", "a-password-of-23-chars!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        qputenv("VEX_ADMIN_PASSWORD", c.old.toUtf8());
+        const int status = vexdb::run({"passwd", sets.own, "3003", "--connection", sets.link()});
+        qunsetenv("VEX_ADMIN_PASSWORD");
+        ASSERT_EQ(status, 0);
+
+        script().clear();
+        till::TForm_Main *m = startMain();
+        script().modal(logIn(QStringLiteral("3003"), c.old));
+        m->start();
+        ASSERT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
+        vextest::chooseMenu(m, {QStringLiteral("基本信息"), QStringLiteral("修改密码")});
+        ASSERT_NE(till::Form_xgmm.data(), nullptr);
+        vextest::type(till::Form_xgmm->Edit_ysmm, c.old);
+        vextest::type(till::Form_xgmm->Edit_psd, c.fresh);
+        vextest::type(till::Form_xgmm->Edit_psd1, c.fresh);
+        vextest::click(till::Form_xgmm->Button1);
+        EXPECT_EQ(script().lastText(), "密码修改成功，修改后的密码在下次登录时生效！");
+        EXPECT_EQ(db::scalar(DM->ADOConnection, "SELECT password FROM sys_user WHERE user_id = '3003'").toString(),
+                  sys::MD5Hex(c.fresh));
+        delete till::Form_xgmm.data();
+
+        for (const QString &typed : {c.fresh.left(8), c.fresh}) {
+            script().clear();
+            m = startMain();
+            script().modal(logIn(QStringLiteral("3003"), typed));
+            m->start();
+            EXPECT_EQ(ProgramEndRequested(), typed != c.fresh) << typed.toStdString();
+            EXPECT_EQ(script().texts().contains(QStringLiteral("密码错误！")), typed != c.fresh)
+                << script().texts().join('|').toStdString();
+        }
+        main_.reset();
+    }
+    // The till lets go of the set before it is dropped.
+    DM->ADOConnection = QSqlDatabase();
+    db::close(TDM::connectionName());
 }
 
 TEST_F(TillFlow, AFailedLoginLogIsReportedAndTheLoginGoesOn)

@@ -168,6 +168,27 @@ TEST_F(OperatorTest, AddStoresTheDigestOfTheTrimmedPasswordPerRoom)
     EXPECT_FALSE(w.ADOQ1->hasField("password"));
 }
 
+// The password boxes of 用户及权限 take the whole password: a new operator's 12 characters are stored whole, and
+// 初始化密码 opened from the menu says the password it gave.
+TEST_F(OperatorWindowTest, ANewOperatorsWholePasswordIsStoredAndAResetSaysItsPassword)
+{
+    withOperatorsWindow([&](TForm_clzhgl &w) {
+        addOperator(w, "op12", "小李", "op-pass-1234", "op-pass-1234", "K01|一店");
+        EXPECT_EQ(script().lastText(), "插入信息成功！");
+        EXPECT_EQ(digestOf("op12", "K01"), sys::MD5Hex("op-pass-1234"));
+        // Confirmations differing only past the 8th character are told apart.
+        addOperator(w, "op13", "小赵", "op-pass-1234", "op-pass-1235", "K01|一店");
+        EXPECT_EQ(script().lastText(), "两次输入密码不一致，请重新输入!");
+        EXPECT_EQ(vextest::count(db(), "sys_user", "user_id = 'op13'"), 0);
+
+        type(&w, "Edit_id", "op12");
+        type(&w, "Edit_name", "小李");
+        click(&w, "BitBtn6");
+        EXPECT_EQ(script().lastText(), "密码初始化成功!新密码为：90682514");
+        EXPECT_EQ(digestOf("op12", "K01"), sys::MD5Hex("90682514"));
+    });
+}
+
 TEST_F(OperatorTest, EditSavesNameAndRoomOfTheChosenRow)
 {
     vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES "
@@ -325,16 +346,20 @@ TEST_F(OperatorTest, ResetPasswordUsesTheSetting)
     click(&w, "BitBtn6");
     EXPECT_EQ(script().lastText(), "用户名不能为空！");
     type(&w, "Edit_name", "a");
-    click(&w, "BitBtn6");
-    EXPECT_EQ(script().lastText(), "密码初始化成功!");
-    EXPECT_EQ(vextest::count(db(), "sys_user", "user_id = '001' AND password = ?", {sys::MD5Hex("90682514")}), 2);
-
-    writeSettings("ResetPassword=k9Pass");
-    click(&w, "BitBtn6");
-    EXPECT_EQ(vextest::count(db(), "sys_user", "user_id = '001' AND password = ?", {sys::MD5Hex("k9Pass")}), 2);
-    for (const QString &t : script().texts()) {
-        EXPECT_FALSE(t.contains("90682514"));
-        EXPECT_FALSE(t.contains("k9Pass"));
+    // The administrator is told the password given, the default or the setting's, to pass it on.
+    const struct {
+        const char *settings, *given;
+    } resets[] = {
+        {"", "90682514"},
+        {"ResetPassword=k9Pass-longer-than-8", "k9Pass-longer-than-8"},
+    };
+    for (const auto &r : resets) {
+        writeSettings(QString::fromUtf8(r.settings));
+        click(&w, "BitBtn6");
+        EXPECT_EQ(script().lastText(), QStringLiteral("密码初始化成功!新密码为：") + QString::fromUtf8(r.given));
+        EXPECT_EQ(vextest::count(db(), "sys_user", "user_id = '001' AND password = ?",
+                                 {sys::MD5Hex(QString::fromUtf8(r.given))}),
+                  2);
     }
 }
 
