@@ -161,8 +161,8 @@ QString applicationName()
 // a lost connection: the system probes a line silent for 20 s every 5 s, and gives it up once nothing has come back
 // for 60 s, whether the program waits for an answer (the probes go unanswered) or for what it sent to be acknowledged
 // (the user timeout: no probe is sent while anything sent is unacknowledged); a system with no user timeout gives
-// it up after four unanswered probes, at 40 s. A live line is never cut, however long a statement runs: the server's
-// system answers the probes and acknowledges what is sent while the server works.
+// it up after the unanswered probes (four, at 40 s, where the count can be set). A live line is never cut, however
+// long a statement runs: the server's system answers the probes and acknowledges what is sent while the server works.
 constexpr char kLineOptions[] = "connect_timeout=10;keepalives=1;keepalives_idle=20;keepalives_interval=5;"
                                 "keepalives_count=4;tcp_user_timeout=60000";
 

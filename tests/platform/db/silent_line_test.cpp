@@ -2,8 +2,10 @@
 // so, and nothing acknowledges what is sent. The program moves into a network namespace of its own, starts a server
 // of its own in it, and takes the namespace's loopback down under the statements it runs. (A relay that stops passing
 // data would not do: the system it runs on still acknowledges what reaches it, so the line's probes never fail.)
-// Needs root, for the namespace; the server's programs come from VEX_TEST_PG_BIN.
+// Needs root, for the namespace; the server's programs come from VEX_TEST_PG_BIN. Runs with the PostgreSQL tests
+// (VEX_TEST_PG set), though on a server of its own.
 #include "platform/db/db.h"
+#include "platform/db/pg_direct.h"
 #include "platform/db/write.h"
 #include "tests/support/private_server.h"
 #include "tests/support/seeding.h"
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <latch>
+#include <libpq-fe.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -87,7 +90,8 @@ protected:
     }
     void TearDown() override
     {
-        setLoopback(true);
+        if (server_)
+            setLoopback(true);
         server_.reset();
     }
     std::unique_ptr<vextest::PrivateServer> server_;
@@ -104,6 +108,7 @@ struct Press {
 
 // What a press was told, and when it ended.
 struct Told {
+    int socket = -1; // the press's line
     db::ErrorKind kind = db::ErrorKind::None;
     QString text;
     std::optional<Clock::time_point> ended;
@@ -155,6 +160,7 @@ TEST_F(SilentLine, PressesOnALineThatDiesEndWithinAboutAMinute)
             const QString name = QStringLiteral("press_%1").arg(i);
             {
                 const QSqlDatabase c = db::open(spec_, name);
+                told[i].socket = PQsocket(db::pg::handleOf(c));
                 opened.count_down();
                 try {
                     presses[i].run(c);
@@ -162,12 +168,12 @@ TEST_F(SilentLine, PressesOnALineThatDiesEndWithinAboutAMinute)
                     told[i].kind = e.kind();
                     told[i].text = e.text();
                 }
+                const std::lock_guard l(m);
+                told[i].ended = Clock::now();
+                ++ended;
+                changed.notify_all();
             }
             db::close(name);
-            const std::lock_guard l(m);
-            told[i].ended = Clock::now();
-            ++ended;
-            changed.notify_all();
         });
 
     // The line dies once the first two wait on the server (each in a sleep, the write's in its COMMIT).
@@ -189,13 +195,13 @@ TEST_F(SilentLine, PressesOnALineThatDiesEndWithinAboutAMinute)
         std::unique_lock l(m);
         lineDead = true;
         changed.notify_all();
-        // A press still waiting well past the bound is let go: the line comes back and the server stops.
+        // A press still waiting well past the bound is let go: its line is shut from this side (the line coming
+        // back would not do: the server's side of it may be gone without a word).
         if (!down || !changed.wait_until(l, died + std::chrono::seconds(100),
-                                         [&] { return ended == int(presses.size()); })) {
-            l.unlock();
-            setLoopback(true);
-            server_->stop();
-        }
+                                         [&] { return ended == int(presses.size()); }))
+            for (const Told &t : told)
+                if (!t.ended)
+                    ::shutdown(t.socket, SHUT_RDWR);
     }
     for (std::thread &t : threads)
         t.join();
@@ -213,13 +219,11 @@ TEST_F(SilentLine, PressesOnALineThatDiesEndWithinAboutAMinute)
         EXPECT_LE(seconds, 75) << "ended " << seconds << " s after the line died";
     }
     // The COMMIT told as unknown was carried out.
-    if (server_->running()) {
-        {
-            const QSqlDatabase c = db::open(spec_, QStringLiteral("after"));
-            EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 1);
-        }
-        db::close(QStringLiteral("after"));
+    {
+        const QSqlDatabase c = db::open(spec_, QStringLiteral("after"));
+        EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 1);
     }
+    db::close(QStringLiteral("after"));
 }
 
 // A statement that runs longer than a silent line is given (a repair, a chain-year report) on a live line is never
