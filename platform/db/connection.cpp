@@ -156,6 +156,16 @@ QString applicationName()
     return name.left(63);
 }
 
+// A PostgreSQL line's settings. A server that does not answer the connection within 10 s is not reached. A line that
+// dies without a word (a shop's link to the chain's server) ends the statement waiting on it within about a minute, as
+// a lost connection: the system probes a line silent for 20 s every 5 s, and gives it up once nothing has come back
+// for 60 s, whether the program waits for an answer (the probes go unanswered) or for what it sent to be acknowledged
+// (the user timeout: no probe is sent while anything sent is unacknowledged); a system with no user timeout gives
+// it up after the unanswered probes (four, at 40 s, where the count can be set). A live line is never cut, however
+// long a statement runs: the server's system answers the probes and acknowledges what is sent while the server works.
+constexpr char kLineOptions[] = "connect_timeout=10;keepalives=1;keepalives_idle=20;keepalives_interval=5;"
+                                "keepalives_count=4;tcp_user_timeout=60000";
+
 // Before SQLite's first connection: SQLite counts its memory use under a global lock on every allocation unless told
 // not to (nothing here reads those counts), keeps a savepoint's journal in memory up to sqlite::kJournalInMemory, and
 // takes its memory from the block cache.
@@ -211,7 +221,7 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         const QByteArray pw = qgetenv("PGPASSWORD");
         if (!pw.isEmpty())
             db.setPassword(QString::fromLocal8Bit(pw));
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + applicationName());
+        db.setConnectOptions(QLatin1String(kLineOptions) + QStringLiteral(";application_name=") + applicationName());
     }
     const QString where = spec.isSqlite() ? spec.sqlitePath() : spec.toString();
     if (!db.open()) {

@@ -2,6 +2,7 @@
 #include "platform/db/write_wall.h"
 #include "platform/db/decimal.h"
 #include "platform/db/engine_amounts.h"
+#include "platform/db/pg_direct.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "platform/sys/logging.h"
@@ -19,7 +20,11 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
+#include <libpq-fe.h>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using db::ConnectionSpec;
 
@@ -888,6 +893,40 @@ TEST_F(DbLayer, LostPostgresConnectionIsReportedAndTheNextUseReconnects)
     vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
     tx.commit();
     EXPECT_EQ(rows(), 1);
+}
+
+// A PostgreSQL line is probed while it is silent and given up within about a minute of silence, on the connection as
+// it was opened and as it is opened again after its line was lost. (What a press is told when a line dies under it:
+// silent_line_test.cpp.)
+TEST_F(DbLayer, APostgresLineIsGivenUpWithinAboutAMinuteOfSilence)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: a server's line";
+    const auto option = [&](int level, int name) {
+        int value = -1;
+        socklen_t size = sizeof value;
+        return ::getsockopt(PQsocket(db::pg::handleOf(d.db())), level, name, &value, &size) == 0 ? value : -1;
+    };
+    const auto givenUpWithinAMinute = [&] {
+        EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+        const int idle = option(IPPROTO_TCP, TCP_KEEPIDLE), interval = option(IPPROTO_TCP, TCP_KEEPINTVL),
+                  probes = option(IPPROTO_TCP, TCP_KEEPCNT), userTimeout = option(IPPROTO_TCP, TCP_USER_TIMEOUT);
+        EXPECT_GT(idle, 0);
+        EXPECT_LE(idle + interval * probes, 60) << idle << " s silent, then " << probes << " probes " << interval
+                                                << " s apart";
+        EXPECT_GT(userTimeout, 0);
+        EXPECT_LE(userTimeout, 60000);
+    };
+    {
+        SCOPED_TRACE("as opened");
+        givenUpWithinAMinute();
+    }
+    const QVariant pid = db::scalar(d.db(), "SELECT pg_backend_pid()");
+    db::exec(d.openAnother("killer"), "SELECT pg_terminate_backend(?)", {pid});
+    EXPECT_THROW(db::scalar(d.db(), "SELECT 1"), db::Error);
+    EXPECT_EQ(db::scalar(d.db(), "SELECT 1").toInt(), 1); // opened again
+    SCOPED_TRACE("opened again");
+    givenUpWithinAMinute();
 }
 
 // The line goes after the server has carried out the COMMIT and before its answer arrives: the work is saved, and

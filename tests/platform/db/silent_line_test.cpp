@@ -1,0 +1,245 @@
+// A PostgreSQL line that dies without a word, as a shop's line to the chain's server does: nothing on the way says
+// so, and nothing acknowledges what is sent. The program moves into a network namespace of its own, starts a server
+// of its own in it, and takes the namespace's loopback down under the statements it runs. (A relay that stops passing
+// data would not do: the system it runs on still acknowledges what reaches it, so the line's probes never fail.)
+// Needs root, for the namespace; the server's programs come from VEX_TEST_PG_BIN. Runs with the PostgreSQL tests
+// (VEX_TEST_PG set), though on a server of its own.
+#include "platform/db/db.h"
+#include "platform/db/pg_direct.h"
+#include "platform/db/write.h"
+#include "tests/support/private_server.h"
+#include "tests/support/seeding.h"
+#include "tests/support/support.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <latch>
+#include <libpq-fe.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString kLostWords =
+    QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。");
+const QString kUnknownWords =
+    QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
+
+// Takes the namespace's loopback up or down; false when the system refused.
+bool setLoopback(bool up)
+{
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0)
+        return false;
+    ifreq r{};
+    std::strncpy(r.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ::ioctl(s, SIOCGIFFLAGS, &r) == 0;
+    if (ok) {
+        r.ifr_flags = short(up ? (r.ifr_flags | IFF_UP) : (r.ifr_flags & ~IFF_UP));
+        ok = ::ioctl(s, SIOCSIFFLAGS, &r) == 0;
+    }
+    ::close(s);
+    return ok;
+}
+
+// Moves the program's main thread (and with it every thread and process it starts from then on) into a network
+// namespace of its own, its loopback up, once. Empty, or why not.
+QString enterOwnNetwork()
+{
+    static const QString whyNot = []() -> QString {
+        if (::geteuid() != 0)
+            return QStringLiteral("a network namespace of its own needs root");
+        if (::unshare(CLONE_NEWNET) != 0)
+            return QStringLiteral("no network namespace of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
+        if (!setLoopback(true))
+            return QStringLiteral("the namespace's loopback does not come up: ") +
+                   QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }();
+    return whyNot;
+}
+
+class SilentLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!vextest::onPostgres())
+            GTEST_SKIP() << "a PostgreSQL line: VEX_TEST_PG is not set";
+        const QString whyNot = enterOwnNetwork();
+        if (!whyNot.isEmpty())
+            GTEST_SKIP() << whyNot.toStdString();
+        server_ = std::make_unique<vextest::PrivateServer>();
+        if (!server_->running())
+            GTEST_SKIP() << server_->whyNot().toStdString();
+        spec_ = db::ConnectionSpec::parse(qEnvironmentVariable("VEX_TEST_PG")); // the server's own, while it lives
+    }
+    void TearDown() override
+    {
+        if (server_)
+            setLoopback(true);
+        server_.reset();
+    }
+    std::unique_ptr<vextest::PrivateServer> server_;
+    db::ConnectionSpec spec_;
+};
+
+// A press on a connection of its own, in a thread of its own, and what it must be told.
+struct Press {
+    const char *what;
+    std::function<void(const QSqlDatabase &)> run;
+    db::ErrorKind kind;
+    QString told;
+};
+
+// What a press was told, and when it ended.
+struct Told {
+    int socket = -1; // the press's line
+    db::ErrorKind kind = db::ErrorKind::None;
+    QString text;
+    std::optional<Clock::time_point> ended;
+};
+
+} // namespace
+
+// Three presses meet a line that dies: a statement waiting for its answer, a write whose COMMIT waits for its answer
+// (the server carries it out), and a statement sent once the line is dead, of which nothing is acknowledged. Each ends
+// within about a minute of the line's death, told as the program tells a lost line; the write, stored without the
+// program's knowing it, is told as unknown.
+TEST_F(SilentLine, PressesOnALineThatDiesEndWithinAboutAMinute)
+{
+    {
+        const QSqlDatabase c = db::open(spec_, QStringLiteral("seeding"));
+        const vextest::Seeding seeding(c);
+        vextest::seed(c, "CREATE TABLE t (id integer PRIMARY KEY)");
+        vextest::seed(c, "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                         "$$ BEGIN PERFORM pg_sleep(8); RETURN NULL; END $$");
+        vextest::seed(c, "CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT ON t DEFERRABLE INITIALLY DEFERRED "
+                         "FOR EACH ROW EXECUTE FUNCTION slow_commit()");
+    }
+    db::close(QStringLiteral("seeding"));
+
+    std::latch opened(4); // every press's connection and the watcher's
+    std::mutex m;
+    std::condition_variable changed;
+    bool lineDead = false;
+    int ended = 0;
+    const std::array<Press, 3> presses{{
+        {"a statement waiting for its answer", [](const QSqlDatabase &c) { db::scalar(c, "SELECT pg_sleep(600)"); },
+         db::ErrorKind::ConnectionLost, kLostWords},
+        {"a write whose COMMIT waits for its answer",
+         [](const QSqlDatabase &c) { db::Write(c).run([&] { db::exec(c, "INSERT INTO t (id) VALUES (?)", {1}); }); },
+         db::ErrorKind::CommitUnknown, kUnknownWords},
+        {"a statement sent on the dead line",
+         [&](const QSqlDatabase &c) {
+             std::unique_lock l(m);
+             changed.wait(l, [&] { return lineDead; });
+             l.unlock();
+             db::scalar(c, "SELECT 1");
+         },
+         db::ErrorKind::ConnectionLost, kLostWords},
+    }};
+    std::array<Told, 3> told;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < presses.size(); ++i)
+        threads.emplace_back([&, i] {
+            const QString name = QStringLiteral("press_%1").arg(i);
+            {
+                const QSqlDatabase c = db::open(spec_, name);
+                told[i].socket = PQsocket(db::pg::handleOf(c));
+                opened.count_down();
+                try {
+                    presses[i].run(c);
+                } catch (const db::Error &e) {
+                    told[i].kind = e.kind();
+                    told[i].text = e.text();
+                }
+                const std::lock_guard l(m);
+                told[i].ended = Clock::now();
+                ++ended;
+                changed.notify_all();
+            }
+            db::close(name);
+        });
+
+    // The line dies once the first two wait on the server (each in a sleep, the write's in its COMMIT).
+    int waiting = 0;
+    {
+        const QSqlDatabase watcher = db::open(spec_, QStringLiteral("watcher"));
+        opened.count_down();
+        opened.wait();
+        QElapsedTimer waited;
+        waited.start();
+        while (waiting < 2 && waited.elapsed() < 30000) {
+            QThread::msleep(50);
+            waiting = db::scalar(watcher, "SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep'").toInt();
+        }
+    }
+    const bool down = setLoopback(false);
+    const Clock::time_point died = Clock::now();
+    {
+        std::unique_lock l(m);
+        lineDead = true;
+        changed.notify_all();
+        // A press still waiting well past the bound is let go: its line is shut from this side (the line coming
+        // back would not do: the server's side of it may be gone without a word).
+        if (!down || !changed.wait_until(l, died + std::chrono::seconds(100),
+                                         [&] { return ended == int(presses.size()); }))
+            for (const Told &t : told)
+                if (!t.ended)
+                    ::shutdown(t.socket, SHUT_RDWR);
+    }
+    for (std::thread &t : threads)
+        t.join();
+    setLoopback(true);
+    db::close(QStringLiteral("watcher"));
+    ASSERT_TRUE(down) << "the loopback did not go down";
+    EXPECT_EQ(waiting, 2) << "the statements did not reach the server";
+
+    for (size_t i = 0; i < presses.size(); ++i) {
+        SCOPED_TRACE(presses[i].what);
+        EXPECT_EQ(told[i].kind, presses[i].kind);
+        EXPECT_EQ(told[i].text, presses[i].told);
+        ASSERT_TRUE(told[i].ended);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*told[i].ended - died).count();
+        EXPECT_LE(seconds, 75) << "ended " << seconds << " s after the line died";
+    }
+    // The COMMIT told as unknown was carried out.
+    {
+        const QSqlDatabase c = db::open(spec_, QStringLiteral("after"));
+        EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 1);
+    }
+    db::close(QStringLiteral("after"));
+}
+
+// A statement that runs longer than a silent line is given (a repair, a chain-year report) on a live line is never
+// cut: the server's system answers the line's probes while the server works.
+TEST_F(SilentLine, ALongStatementOnALiveLineIsNeverCut)
+{
+    {
+        const QSqlDatabase c = db::open(spec_, QStringLiteral("long"));
+        QElapsedTimer ran;
+        ran.start();
+        try {
+            db::scalar(c, "SELECT pg_sleep(70)");
+        } catch (const db::Error &e) {
+            ADD_FAILURE() << "cut after " << ran.elapsed() / 1000 << " s: " << e.cause().toStdString();
+        }
+        EXPECT_GE(ran.elapsed(), 70000);
+    }
+    db::close(QStringLiteral("long"));
+}
