@@ -414,6 +414,45 @@ TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
     }
 }
 
+// A line removed leaves the total without its money: 0.01 + 0.24 + 12345678901234 is kept on both engines, but
+// without the 0.24 the total would be 12345678901234.01, which SQLite cannot keep, so the removal is refused there and
+// the line stays; PostgreSQL removes it and keeps the total exactly.
+TEST_F(BillsTest, RemovingALineThatLeavesATotalTheSetCannotKeepIsRefused)
+{
+    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, bzpfj, "
+                        "avg_price, current_num) VALUES ('M1', '镜盒', '个', '0', 0, 0, 0, 0, 0)");
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    for (const auto &[goods, price] : {std::pair{"A1", "0.01"}, {"B1", "0.24"}, {"M1", "12345678901234"}}) {
+        pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, QString::fromLatin1(goods));
+        vextest::type(w.Edit_cl_amount, "1");
+        vextest::type(w.Edit_cl_dj, QString::fromLatin1(price));
+        vextest::click(&w, "BitBtn_Add");
+    }
+    const QString no = w.Edit_billno->text();
+    const auto total = [&] {
+        return db::Decimal::fromVariant(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no})).toString();
+    };
+    ASSERT_EQ(total(), "12345678901234.25") << script().texts().join('|').toStdString();
+    const QStringList stockBefore = stockState(db());
+    script().clear();
+    selectLine(&w, "B1");
+    script().answer(true);
+    vextest::click(&w, "BitBtn_Del");
+    const bool removed = vextest::count(db(), "store_bill_list", "bill_id = ? AND material_id = 'B1'", {no}) == 0;
+    if (engine() != db::Engine::SQLite) {
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(total(), "12345678901234.01");
+        return;
+    }
+    EXPECT_EQ(script().lastText(),
+              "保存后本单总金额“12345678901234.01”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(total(), "12345678901234.25");
+    EXPECT_EQ(stockState(db()), stockBefore);
+}
+
 TEST_F(BillsTest, StockLimitsOfTheOutgoingKinds)
 {
     TForm_pltuihuo ret;
