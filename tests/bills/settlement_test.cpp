@@ -147,25 +147,34 @@ TEST_F(SettlementTest, APaymentSumTheSetCannotKeepIsRefusedBeforeItIsWritten)
     const bool lite = engine() == db::Engine::SQLite;
     const struct {
         QStringList payments; // the last one's sum, or what it leaves owed, SQLite cannot keep
+        const char *changeTo;    // the last payment added first, then changed to this; nullptr: added
         const char *paid, *owed; // as PostgreSQL stores them
         const char *refusedOnSqlite;
     } cases[] = {
-        {{"12345678901234.25", "0.01"}, "12345678901234.26", "7654321098765.74",
+        {{"12345678901234.25", "0.01"}, nullptr, "12345678901234.26", "7654321098765.74",
          "保存后本单已还金额“12345678901234.26”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！"},
-        {{"0.01"}, "0.01", "19999999999999.99",
+        {{"0.01"}, nullptr, "0.01", "19999999999999.99",
          "保存后本单未还金额“19999999999999.99”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！"},
+        {{"12345678901234.25", "0.25"}, "0.01", "12345678901234.26", "7654321098765.74",
+         "保存后本单已还金额“12345678901234.26”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.paid);
+        SCOPED_TRACE(c.payments.join('+').toStdString() + (c.changeTo ? " changed" : ""));
         vextest::seed(db(), "DELETE FROM owe_money_list");
         vextest::seed(db(), "UPDATE store_bill SET total_money = 20000000000000, jzbfje = 0, wjzbfje = 20000000000000, "
                             "jzflag = '0' WHERE bill_id = 'B_4_1'");
         open();
-        for (const QString &amount : c.payments.mid(0, c.payments.size() - 1))
+        for (const QString &amount : c.payments.mid(0, c.changeTo ? c.payments.size() : c.payments.size() - 1))
             pay(amount);
         const QString before = payments(), paidBefore = bill("jzbfje"), owedBefore = bill("wjzbfje");
         script().clear();
-        pay(c.payments.last());
+        if (c.changeTo) {
+            takeRow(int(c.payments.size()) - 1);
+            vextest::type(w->Edit_bchkje, QString::fromLatin1(c.changeTo));
+            vextest::click(w.get(), "BitBtn_save");
+        } else {
+            pay(c.payments.last());
+        }
         if (!lite) {
             EXPECT_EQ(script().lastText(), "数据插入成功！");
             EXPECT_EQ(db::Decimal::fromVariant(value("SELECT jzbfje FROM store_bill WHERE bill_id = 'B_4_1'")).toString(),
