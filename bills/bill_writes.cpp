@@ -74,6 +74,10 @@ void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const B
 
 db::Decimal exactSum(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
+    // PostgreSQL's numeric SUM is exact.
+    if (db::engineOf(db) != db::Engine::SQLite)
+        return db::Decimal::fromVariant(
+            db::scalar(db, QStringLiteral("SELECT SUM(s.v) FROM (%1) AS s(v)").arg(sql), params));
     db::Decimal sum;
     db::Result r = db::exec(db, sql, params);
     while (r.next())
