@@ -1,5 +1,6 @@
 #include "bills/bill_date.h"
 #include "bills/bill_store.h"
+#include "bills/bill_writes.h"
 #include "bills/take_over.h"
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
@@ -397,12 +398,11 @@ QStringList BillStore::lineGoods(const QString &billNo) const
 BillMoney BillStore::money(const QString &billNo) const
 {
     BillMoney m;
-    m.total = db::Decimal::fromVariant(
-        db::scalar(db_, QStringLiteral("SELECT SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(kind_->lineTable),
-                   {billNo.trimmed()}));
+    m.total = exactSum(db_, QStringLiteral("SELECT fact_money FROM %1 WHERE bill_id = ?").arg(kind_->lineTable),
+                       {billNo.trimmed()});
     if (kind_->head.money == MoneyBox::Settlement)
-        m.paid = db::Decimal::fromVariant(db::scalar(
-            db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billNo.trimmed()}));
+        m.paid = exactSum(db_, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"),
+                          {billNo.trimmed()});
     return m;
 }
 

@@ -239,10 +239,12 @@ private:
     // Stores an employee as the bill's handler when the stored one names nobody of the staff list.
     void adoptHandler(const QString &billNo, const QString &handler) const;
     // callLine's range check of the line posted (its quantity with what AddToLine adds), under the bill's lock: the
-    // goods read without its lock, then requireFiguresInRange with what the procedure will replace. extra: the call's further
-    // parameters (a transfer's receiving room); stored: the bill is stored.
+    // goods read without its lock, the line's quantity and money refused when the engine cannot keep them
+    // (requireKept), then requireFiguresInRange with what the procedure will replace. extra: the call's further
+    // parameters (a transfer's receiving room); stored: the bill is stored; addedTo: the quantity holds what the
+    // bill had of the goods.
     void requirePostedFiguresInRange(const BillHeader &head, const BillLine &posted, const ExtraParams &extra,
-                                     bool stored) const;
+                                     bool stored, bool addedTo) const;
 
     QSqlDatabase db_;
     const BillKind *kind_;
@@ -355,11 +357,14 @@ public:
         db::Decimal unpaid() const { return total - paid; }
     };
     Payable payable(const QString &billNo, const QString &lineTable) const;
-    // What the stored payments come to against the bill's stored total (total when the bill has no stored header).
-    // Reads only.
-    Settlement settlement(const QString &billNo, db::Decimal total) const;
+    // What the stored payments come to against the bill's stored total (total when the bill has no stored header);
+    // paid: the payments' sum to reckon with in place of the stored one. Reads only.
+    Settlement settlement(const QString &billNo, db::Decimal total,
+                          std::optional<db::Decimal> paid = std::nullopt) const;
     // Each is one db::Write (the payment, the check of the bill and the settlement columns) and throws as
-    // db::Write::run does. total: the bill total to use when the bill has no stored header.
+    // db::Write::run does. total: the bill total to use when the bill has no stored header. Payments whose sum, or
+    // what is outstanding after them, the engine cannot keep are refused before anything is written (db::Refusal on
+    // Edit_bchkje, requireSettlementKept's words).
     Settlement add(const Payment &p, db::Decimal total) const;
     // Rewrites the amount, remark and operator of a payment; its date stays.
     Settlement change(qint64 id, const Payment &p, db::Decimal total) const;
@@ -370,6 +375,11 @@ private:
     // or by none.
     void requireBill(const QString &billNo) const;
     Settlement settle(const QString &billNo, db::Decimal total) const;
+    // The sum of the bill's stored payments, and the amount of one of them, added exactly.
+    db::Decimal paid(const QString &billNo) const;
+    db::Decimal payment(qint64 id, const QString &billNo) const;
+    // Refuses payments summing to paid whose sum, or what they leave outstanding, the engine cannot keep.
+    void requireKeptAfter(const QString &billNo, db::Decimal paid, db::Decimal total) const;
     QSqlDatabase db_;
     BillIdentity bill_;
 };

@@ -4,6 +4,7 @@
 #include "database/records/header_row.h"
 #include "database/schema/schema.h"
 #include "platform/db/db.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/ui/ui.h"
 
 // The bill store's own write steps (bill_writes.h), each inside the caller's transaction, and the checks of a header
@@ -71,9 +72,43 @@ void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const B
     }
 }
 
+db::Decimal exactSum(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    // PostgreSQL's numeric SUM is exact.
+    if (db::engineOf(db) != db::Engine::SQLite)
+        return db::Decimal::fromVariant(
+            db::scalar(db, QStringLiteral("SELECT SUM(s.v) FROM (%1) AS s(v)").arg(sql), params));
+    db::Decimal sum;
+    db::Result r = db::exec(db, sql, params);
+    while (r.next())
+        sum += db::Decimal::fromVariant(r.value(0));
+    return sum;
+}
+
+void requireKept(const QSqlDatabase &db, const QString &what, db::Decimal figure, const QString &focus)
+{
+    try {
+        db::refuseUnkept(db, what, figure);
+    } catch (const db::Refusal &r) {
+        // In the box the bill windows refuse a line's figures in, on the box to correct.
+        throw db::Refusal(kInfo, r.text(), focus);
+    }
+}
+
+void requireSettlementKept(const QSqlDatabase &db, const BillMoney &m, const QString &focus)
+{
+    requireKept(db, QStringLiteral("保存后本单总金额"), m.total, focus);
+    // Without payments, what is paid is nothing and what is outstanding the total.
+    if (m.paid.isZero())
+        return;
+    requireKept(db, QStringLiteral("保存后本单已还金额"), m.paid, focus);
+    requireKept(db, QStringLiteral("保存后本单未还金额"), m.outstanding(), focus);
+}
+
 void writeSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo, const BillMoney &m,
                      const Auditor *audit)
 {
+    requireSettlementKept(db, m, QString());
     const db::Decimal open = m.outstanding();
     QString sets = QStringLiteral("total_money = ?, jzbfje = ?, wjzbfje = ?, jzflag = ?");
     QVariantList values{m.total.toVariant(), m.paid.toVariant(), open.toVariant(),
@@ -89,10 +124,8 @@ void updateSettlement(const QSqlDatabase &db, const BillIdentity &id, const QStr
 {
     const QString no = billNo.trimmed();
     BillMoney m;
-    m.paid = db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {no}));
-    m.total = db::Decimal::fromVariant(
-        db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {no}));
+    m.paid = exactSum(db, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"), {no});
+    m.total = exactSum(db, QStringLiteral("SELECT fact_money FROM store_bill_list WHERE bill_id = ?"), {no});
     writeSettlement(db, id, no, m);
 }
 

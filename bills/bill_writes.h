@@ -48,25 +48,39 @@ void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const B
 
 // The one settlement rule of a store bill: the total (total_money), what was paid (jzbfje), what is outstanding
 // (wjzbfje: the total less what was paid) and the settled mark (jzflag "1" once nothing is outstanding), written into
-// the header of the identity. audit: the user who settled it, stamped as its auditor with the server's time.
+// the header of the identity. audit: the user who settled it, stamped as its auditor with the server's time. A figure
+// the engine cannot keep is refused (requireSettlementKept), and the write with it.
 struct Auditor {
     QString userId, userName;
 };
 void writeSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo, const BillMoney &m,
                      const Auditor *audit = nullptr);
 
+// The sum of the amounts a query's one column reads, added exactly: SQLite's SUM adds 8-byte REALs, which can lose
+// the last decimal of a sum whose every amount is kept, so there the amounts are read and added here.
+db::Decimal exactSum(const QSqlDatabase &db, const QString &sql, const QVariantList &params);
+
+// Refuses a figure a write stores, added up from what was typed, when the engine of db cannot keep it to its last
+// decimal: db::refuseUnkept's words, `what` naming the figure as the clerk knows it ("保存后本单总金额"), in an
+// information box on the box named focus (none: no box). Run inside the write, before the figure is written.
+void requireKept(const QSqlDatabase &db, const QString &what, db::Decimal figure, const QString &focus);
+// The settlement figures of a store bill as a write leaves them, refused as requireKept refuses them: the bill's total
+// (保存后本单总金额), what was paid (保存后本单已还金额) and what is outstanding (保存后本单未还金额).
+void requireSettlementKept(const QSqlDatabase &db, const BillMoney &m, const QString &focus);
+
 // A line about to be written into a bill, for requireFiguresInRange: its goods, the bill's room (and a transfer's
-// receiving room), the bill's day (none: the day of the writing) and its total before the line, and the quantity and
-// money the line adds, less what the lines it replaces on the bill held; curryear: the account year as the stock
-// routine reads it (ledger::StockLedger::curryear, known once the goods is locked).
+// receiving room), the bill's day (none: the day of the writing), its total and what was paid of it before the line,
+// and the quantity and money the line adds, less what the lines it replaces on the bill held; curryear: the account
+// year as the stock routine reads it (ledger::StockLedger::curryear, known once the goods is locked).
 struct LineChange {
     QString goods, roomId, otherRoomId;
     QDate date;
-    db::Decimal total, qty, money;
+    db::Decimal total, paid, qty, money;
     QString curryear;
 };
 // Refuses (db::Refusal in an information box on the quantity box, naming the figure and what it holds) a line that
-// would take the bill's total, or a figure of the goods' stock it moves, past the range of a number, where neither
+// would take the bill's total, or a figure of the goods' stock it moves, past the range of a number, or leave the
+// bill's total, or what is outstanding of it, a figure the engine cannot keep (requireSettlementKept), where neither
 // the settlement nor the stock routine could hold it: the stock (quantity, and value where the line's own price costs
 // it) of each room it reaches and of every room together, the year columns it counts in (opening, the column of its
 // movement, closing quantity and value, by the bill's day and the account year), and the month-end book stock from
@@ -81,7 +95,8 @@ struct GoodsMove {
 };
 // The lines of one store bill of the identity written together (a take-over's copy, a grid's or list's submit),
 // refused as requireFiguresInRange refuses a line (the refusal focusing the box named focus): each goods as one line,
-// its lines summed, less what its lines on the bill hold now, the bill's total counting the goods checked before it.
+// its lines summed, less what its lines on the bill hold now, the bill's total counting the goods checked before it;
+// then the total and settlement the lines leave, refused where the engine cannot keep them (requireSettlementKept).
 // A stored bill h.billNo keeps its room, other room and day; a new one takes h's (no day: the day of the writing).
 // Run before the lines are written and after the lines that go are deleted. The goods are read without their lock,
 // as a line procedure's caller reads them: the recount that follows takes it.

@@ -264,14 +264,17 @@ void requireLineInRange(const QSqlDatabase &db, bool total, const QString &kclx,
 
 void requireFiguresInRange(const QSqlDatabase &db, const BillKind &k, const LineChange &c)
 {
-    requireLineInRange(db, k.head.money != MoneyBox::None, k.kclx, c, QStringLiteral("Edit_cl_amount"));
+    const bool total = k.head.money != MoneyBox::None;
+    requireLineInRange(db, total, k.kclx, c, QStringLiteral("Edit_cl_amount"));
+    if (total)
+        requireSettlementKept(db, BillMoney{c.total + c.money, c.paid}, QStringLiteral("Edit_cl_amount"));
 }
 
 void requireBillLinesInRange(const QSqlDatabase &db, const BillIdentity &id, const BillHeader &h,
                              const QList<GoodsMove> &lines, const QString &focus)
 {
     const QString no = h.billNo.trimmed();
-    LineChange bill{QString(), h.roomId.trimmed(), h.otherRoomId.trimmed(), h.date, {}, {}, {}, {}};
+    LineChange bill{QString(), h.roomId.trimmed(), h.otherRoomId.trimmed(), h.date, {}, {}, {}, {}, {}};
     // A stored bill keeps its room, other room and day; its total is that of the lines it holds now.
     db::Result r = db::exec(db,
                             QStringLiteral("SELECT room_id, roomout_id, input_date FROM store_bill WHERE %1")
@@ -283,8 +286,8 @@ void requireBillLinesInRange(const QSqlDatabase &db, const BillIdentity &id, con
         bill.roomId = r.value(0).toString().trimmed();
         bill.otherRoomId = r.value(1).toString().trimmed();
         bill.date = stored.date;
-        bill.total = Decimal::fromVariant(
-            db::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM store_bill_list WHERE bill_id = ?"), {no}));
+        bill.total = exactSum(db, QStringLiteral("SELECT fact_money FROM store_bill_list WHERE bill_id = ?"), {no});
+        bill.paid = exactSum(db, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"), {no});
     }
     bill.curryear = ledger::StockLedger(db).curryear();
     // Each goods once, its lines summed, in the order first named.
@@ -309,6 +312,8 @@ void requireBillLinesInRange(const QSqlDatabase &db, const BillIdentity &id, con
         requireLineInRange(db, true, id.kclx, c, focus);
         bill.total += c.money;
     }
+    // What the bill's total and settlement come to once every line is written.
+    requireSettlementKept(db, BillMoney{bill.total, bill.paid}, focus);
 }
 
 } // namespace bills

@@ -83,14 +83,27 @@ try {
             throw db::Refusal(ui::kInfo, kind.entry.msgDeleteMissing);
         // The procedure replaces the goods' line with what it is given: the quantity stored now, under the lock, is
         // added, so two workstations adding to one line both count.
-        if (action == LineAction::AddToLine && before != Outcome::NoBill)
-            posted.amount += db::Decimal::fromVariant(db::scalar(
-                db_, QStringLiteral("SELECT SUM(amount) FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind.lineTable),
-                {head.billNo.trimmed(), line.materialId.trimmed()}));
+        bool addedTo = false;
+        if (action == LineAction::AddToLine && before != Outcome::NoBill) {
+            const db::Decimal held = exactSum(
+                db_, QStringLiteral("SELECT amount FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind.lineTable),
+                {head.billNo.trimmed(), line.materialId.trimmed()});
+            addedTo = !held.isZero();
+            posted.amount += held;
+        }
         // What the procedure refuses in its own words (an audited bill, a quantity not above 0, a negative price)
         // is left to it.
         if (posting && before != Outcome::Audited && posted.amount > db::Decimal() && posted.unitPrice >= db::Decimal())
-            requirePostedFiguresInRange(head, posted, extra, before != Outcome::NoBill);
+            requirePostedFiguresInRange(head, posted, extra, before != Outcome::NoBill, addedTo);
+        // A reversed line leaves the bill's total, and what is outstanding of it, without its money: the line of its
+        // batch where one is named, else every line of the goods.
+        if (action == LineAction::Reverse && before == Outcome::Done && kind.head.money != MoneyBox::None) {
+            const BillMoney held = money(head.billNo);
+            const auto removed = goodsOnBill(db_, kind.lineTable, head.billNo, line.materialId,
+                                             line.pcbh.trimmed().isEmpty() ? std::nullopt
+                                                                           : std::optional<QString>(line.pcbh));
+            requireSettlementKept(db_, BillMoney{held.total - removed.second, held.paid}, QString());
+        }
     };
     const auto call = [&] { callProcedure(db_, kind, head, posted, action, extra); };
     if (posting && kind.entry.employeeHandler) {
@@ -112,7 +125,7 @@ catch (const db::Error &e) {
 }
 
 void BillStore::requirePostedFiguresInRange(const BillHeader &head, const BillLine &posted, const ExtraParams &extra,
-                                            bool stored) const
+                                            bool stored, bool addedTo) const
 {
     const BillKind &kind = *kind_;
     const QString goods = posted.materialId.trimmed();
@@ -135,11 +148,15 @@ void BillStore::requirePostedFiguresInRange(const BillHeader &head, const BillLi
     if (!money)
         throw db::Refusal(ui::kInfo, db::Decimal::lineMoneyText(posted.amount.toString(), posted.unitPrice.toString()),
                           QStringLiteral("Edit_cl_amount"));
+    // The line as the procedure stores it: a goods entered again holds its quantity with what the bill had of it.
+    const QString stated = addedTo ? QStringLiteral("本条明细加上已有数量后的") : QStringLiteral("本条明细的");
+    requireKept(db_, stated + QStringLiteral("数量"), posted.amount, QStringLiteral("Edit_cl_amount"));
+    requireKept(db_, stated + QStringLiteral("总金额"), *money, QStringLiteral("Edit_cl_amount"));
+    const BillMoney held = h ? this->money(head.billNo) : BillMoney();
     requireFiguresInRange(db_, kind,
-                          {goods, h ? h->roomId : head.roomId.trimmed(),
-                           receiving.trimmed(), h ? h->date : head.date,
-                           h ? this->money(head.billNo).total : db::Decimal(), posted.amount - replacedQty,
-                           *money - replacedMoney, goodsLock.curryear()});
+                          {goods, h ? h->roomId : head.roomId.trimmed(), receiving.trimmed(), h ? h->date : head.date,
+                           held.total, held.paid, posted.amount - replacedQty, *money - replacedMoney,
+                           goodsLock.curryear()});
 }
 
 void BillStore::deleteBill(const BillHeader &head, const ExtraParams &extra) const

@@ -19,10 +19,9 @@ void SettlementStore::payments(grid::Dataset *into, const QString &billNo) const
 SettlementStore::Payable SettlementStore::payable(const QString &billNo, const QString &lineTable) const
 {
     Payable p;
-    p.total = db::Decimal::fromVariant(db::scalar(
-        db_, QStringLiteral("SELECT SUM(fact_money) FROM %1 WHERE bill_id = ?").arg(lineTable), {billNo.trimmed()}));
-    p.paid = db::Decimal::fromVariant(db::scalar(
-        db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billNo.trimmed()}));
+    p.total = exactSum(db_, QStringLiteral("SELECT fact_money FROM %1 WHERE bill_id = ?").arg(lineTable),
+                       {billNo.trimmed()});
+    p.paid = paid(billNo);
     return p;
 }
 
@@ -39,11 +38,22 @@ void SettlementStore::requireBill(const QString &billNo) const
     }
 }
 
-Settlement SettlementStore::settlement(const QString &billNo, db::Decimal total) const
+db::Decimal SettlementStore::paid(const QString &billNo) const
+{
+    return exactSum(db_, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"),
+                    {billNo.trimmed()});
+}
+
+db::Decimal SettlementStore::payment(qint64 id, const QString &billNo) const
+{
+    return exactSum(db_, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE id = ? AND bill_no = ?"),
+                    {id, billNo.trimmed()});
+}
+
+Settlement SettlementStore::settlement(const QString &billNo, db::Decimal total, std::optional<db::Decimal> paid) const
 {
     Settlement s;
-    s.paid = db::Decimal::fromVariant(db::scalar(
-        db_, QStringLiteral("SELECT SUM(givepart_money) FROM owe_money_list WHERE bill_no = ?"), {billNo.trimmed()}));
+    s.paid = paid ? *paid : this->paid(billNo);
     // Settled is decided on the stored figures, never on what a box shows.
     const QVariant stored = db::scalar(
         db_, QStringLiteral("SELECT total_money FROM store_bill WHERE %1").arg(bill_.where()), bill_.key(billNo));
@@ -52,6 +62,12 @@ Settlement SettlementStore::settlement(const QString &billNo, db::Decimal total)
     s.owed = total - s.paid;
     s.settled = s.owed <= db::Decimal();
     return s;
+}
+
+void SettlementStore::requireKeptAfter(const QString &billNo, db::Decimal paid, db::Decimal total) const
+{
+    const Settlement s = settlement(billNo, total, paid);
+    requireSettlementKept(db_, BillMoney{s.owed + s.paid, s.paid}, QStringLiteral("Edit_bchkje"));
 }
 
 Settlement SettlementStore::settle(const QString &billNo, db::Decimal total) const
@@ -66,6 +82,7 @@ Settlement SettlementStore::add(const Payment &p, db::Decimal total) const
     Settlement s;
     db::Write(db_).run([&] {
         requireBill(p.billNo);
+        requireKeptAfter(p.billNo, paid(p.billNo) + p.amount, total);
         db::exec(db_,
                  QStringLiteral("INSERT INTO owe_money_list (bill_no, provider_id, note, djflag, date1, "
                                 "givepart_money, flag, user_id) VALUES (?, ?, ?, '0', ?, ?, ?, ?)"),
@@ -82,6 +99,7 @@ Settlement SettlementStore::change(qint64 id, const Payment &p, db::Decimal tota
     Settlement s;
     db::Write(db_).run([&] {
         requireBill(p.billNo);
+        requireKeptAfter(p.billNo, paid(p.billNo) - payment(id, p.billNo) + p.amount, total);
         db::exec(db_,
                  QStringLiteral("UPDATE owe_money_list SET note = ?, givepart_money = ?, user_id = ? WHERE id = ? "
                                 "AND bill_no = ?"),
@@ -96,6 +114,7 @@ Settlement SettlementStore::remove(qint64 id, const QString &billNo, db::Decimal
     Settlement s;
     db::Write(db_).run([&] {
         requireBill(billNo);
+        requireKeptAfter(billNo, paid(billNo) - payment(id, billNo), total);
         db::exec(db_, QStringLiteral("DELETE FROM owe_money_list WHERE id = ? AND bill_no = ?"),
                  {id, billNo.trimmed()});
         s = settle(billNo, total);

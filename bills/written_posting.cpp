@@ -233,8 +233,10 @@ void BillStore::updateMoney(const QString &billNo) const
         updateSettlement(db_, kind_->identity(), billNo);
         return;
     }
+    const db::Decimal total = money(billNo).total;
+    requireKept(db_, QStringLiteral("保存后本单总金额"), total, QString());
     db::exec(db_, QStringLiteral("UPDATE store_bill SET total_money = ? WHERE ") + kind_->identity().where(),
-             QVariantList{money(billNo).total.toVariant()} + kind_->identity().key(billNo));
+             QVariantList{total.toVariant()} + kind_->identity().key(billNo));
 }
 
 // The bill stores' one recount: every room of each goods follows its stored lines, so a room a bill left gives its
@@ -293,9 +295,10 @@ bool BillStore::addLine(const BillHeader &h, const BillLine &l, const ExtraParam
             if (l.amount > stock)
                 throw Shortage(roomName, stock);
         }
+        const BillMoney was = before ? money(h.billNo) : BillMoney();
         requireFiguresInRange(db_, *kind_,
                               {goods, room, before ? before->otherRoomId : h.otherRoomId, before ? before->date : h.date,
-                               before ? money(h.billNo).total : db::Decimal(), l.amount, l.money(),
+                               was.total, was.paid, l.amount, l.money(),
                                kind_->movesStock() ? goodsLock.curryear() : QString()});
         ensureHeader(h, &inserted, claimed);
         if (!inserted && isBatch(h.billNo))
@@ -359,9 +362,10 @@ bool BillStore::setLine(const BillHeader &h, const BillLine &l) const
         goodsLock.lockGoods(goods);
     const auto [replacedQty, replacedMoney] =
         before ? goodsOnBill(db_, kind_->lineTable, h.billNo, goods) : std::pair<db::Decimal, db::Decimal>();
+    const BillMoney was = before ? money(h.billNo) : BillMoney();
     requireFiguresInRange(db_, *kind_,
                           {goods, before ? before->roomId : h.roomId.trimmed(), before ? before->otherRoomId : h.otherRoomId,
-                           before ? before->date : h.date, before ? money(h.billNo).total : db::Decimal(),
+                           before ? before->date : h.date, was.total, was.paid,
                            l.amount - replacedQty, l.money() - replacedMoney,
                            kind_->movesStock() ? goodsLock.curryear() : QString()});
     bool inserted = false;

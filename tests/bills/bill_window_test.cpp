@@ -351,6 +351,108 @@ TEST_F(BillsTest, ALinesPriceAndMoneyAreStoredExactlyOrRefusedBeforePosting)
     }
 }
 
+// The figures a line adds up are stored exactly or refused before anything is posted: a receipt's total from its
+// lines, and a retail line a goods entered again adds to. SQLite keeps them in 8-byte REALs, which lose the last
+// decimal of 12345678901234.26 and of 3 × 393800063565.48; PostgreSQL keeps them as they are.
+TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
+{
+    const bool lite = engine() == db::Engine::SQLite;
+    struct Posted {
+        const char *goods, *qty, *price;
+    };
+    const auto receipt = [] { return static_cast<bills::BillWindow *>(new TForm_plstore); };
+    const auto retail = [] { return static_cast<bills::BillWindow *>(new TForm_store_xs1); };
+    const struct {
+        const char *what;
+        std::function<bills::BillWindow *()> make;
+        Posted first, second;
+        const char *figure; // the figure added up, read by the bill number
+        const char *before, *after; // before the second line, and after it where it is kept
+        const char *refusedOnSqlite;
+    } cases[] = {
+        {"a receipt's total", receipt, {"A1", "1", "12345678901234.25"}, {"B1", "1", "0.01"},
+         "SELECT total_money FROM store_bill WHERE bill_id = ?", "12345678901234.25", "12345678901234.26",
+         "保存后本单总金额“12345678901234.26”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！"},
+        {"a retail line added to", retail, {"A1", "1", "393800063565.48"}, {"A1", "2", "393800063565.48"},
+         "SELECT fact_money FROM store_bill_list_pchz WHERE bill_id = ? AND material_id = 'A1'", "393800063565.48",
+         "1181400190696.44",
+         "本条明细加上已有数量后的总金额“1181400190696.44”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
+         "请减少位数后重新输入！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<bills::BillWindow> w(c.make());
+        w->show();
+        newBill(w.get());
+        const auto post = [&](const Posted &l) {
+            pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, QString::fromLatin1(l.goods));
+            vextest::type(w->Edit_cl_amount, QString::fromLatin1(l.qty));
+            vextest::type(w->Edit_cl_dj, QString::fromLatin1(l.price));
+            vextest::click(w.get(), "BitBtn_Add");
+        };
+        const auto figure = [&] {
+            return db::Decimal::fromVariant(value(QString::fromLatin1(c.figure), {w->Edit_billno->text()})).toString();
+        };
+        post(c.first);
+        ASSERT_EQ(figure(), c.before) << script().texts().join('|').toStdString();
+        const QStringList stockBefore = stockState(db());
+        const int lines = vextest::count(db(), "store_bill_list");
+        script().clear();
+        post(c.second);
+        if (!lite) {
+            EXPECT_EQ(script().messages().size(), 0) << script().texts().join('|').toStdString();
+            EXPECT_EQ(figure(), c.after);
+            continue;
+        }
+        ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+        EXPECT_EQ(script().messages().last().text, QString::fromUtf8(c.refusedOnSqlite));
+        EXPECT_EQ(script().messages().last().caption, ui::kInfo);
+        EXPECT_EQ(w->focusWidget(), w->Edit_cl_amount);
+        EXPECT_EQ(figure(), c.before);
+        EXPECT_EQ(vextest::count(db(), "store_bill_list"), lines);
+        EXPECT_EQ(stockState(db()), stockBefore);
+    }
+}
+
+// A line removed leaves the total without its money: 0.01 + 0.24 + 12345678901234 is kept on both engines, but
+// without the 0.24 the total would be 12345678901234.01, which SQLite cannot keep, so the removal is refused there and
+// the line stays; PostgreSQL removes it and keeps the total exactly.
+TEST_F(BillsTest, RemovingALineThatLeavesATotalTheSetCannotKeepIsRefused)
+{
+    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, bzpfj, "
+                        "avg_price, current_num) VALUES ('M1', '镜盒', '个', '0', 0, 0, 0, 0, 0)");
+    TForm_plstore w;
+    w.show();
+    newBill(&w);
+    for (const auto &[goods, price] : {std::pair{"A1", "0.01"}, {"B1", "0.24"}, {"M1", "12345678901234"}}) {
+        pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, QString::fromLatin1(goods));
+        vextest::type(w.Edit_cl_amount, "1");
+        vextest::type(w.Edit_cl_dj, QString::fromLatin1(price));
+        vextest::click(&w, "BitBtn_Add");
+    }
+    const QString no = w.Edit_billno->text();
+    const auto total = [&] {
+        return db::Decimal::fromVariant(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no})).toString();
+    };
+    ASSERT_EQ(total(), "12345678901234.25") << script().texts().join('|').toStdString();
+    const QStringList stockBefore = stockState(db());
+    script().clear();
+    selectLine(&w, "B1");
+    script().answer(true);
+    vextest::click(&w, "BitBtn_Del");
+    const bool removed = vextest::count(db(), "store_bill_list", "bill_id = ? AND material_id = 'B1'", {no}) == 0;
+    if (engine() != db::Engine::SQLite) {
+        EXPECT_TRUE(removed);
+        EXPECT_EQ(total(), "12345678901234.01");
+        return;
+    }
+    EXPECT_EQ(script().lastText(),
+              "保存后本单总金额“12345678901234.01”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(total(), "12345678901234.25");
+    EXPECT_EQ(stockState(db()), stockBefore);
+}
+
 TEST_F(BillsTest, StockLimitsOfTheOutgoingKinds)
 {
     TForm_pltuihuo ret;

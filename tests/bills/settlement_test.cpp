@@ -140,6 +140,59 @@ TEST_F(SettlementTest, APaymentTheSetCannotKeepIsRefusedInItsOwnWords)
     }
 }
 
+// What the payments add up to (jzbfje), and what they leave owed (wjzbfje), are stored exactly or the payment is
+// refused in words before anything is written: SQLite keeps both in 8-byte REALs. PostgreSQL keeps them exactly.
+TEST_F(SettlementTest, APaymentSumTheSetCannotKeepIsRefusedBeforeItIsWritten)
+{
+    const bool lite = engine() == db::Engine::SQLite;
+    const struct {
+        QStringList payments; // the last one's sum, or what it leaves owed, SQLite cannot keep
+        const char *changeTo;    // the last payment added first, then changed to this; nullptr: added
+        const char *paid, *owed; // as PostgreSQL stores them
+        const char *refusedOnSqlite;
+    } cases[] = {
+        {{"12345678901234.25", "0.01"}, nullptr, "12345678901234.26", "7654321098765.74",
+         "保存后本单已还金额“12345678901234.26”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！"},
+        {{"0.01"}, nullptr, "0.01", "19999999999999.99",
+         "保存后本单未还金额“19999999999999.99”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！"},
+        {{"12345678901234.25", "0.25"}, "0.01", "12345678901234.26", "7654321098765.74",
+         "保存后本单已还金额“12345678901234.26”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.payments.join('+').toStdString() + (c.changeTo ? " changed" : ""));
+        vextest::seed(db(), "DELETE FROM owe_money_list");
+        vextest::seed(db(), "UPDATE store_bill SET total_money = 20000000000000, jzbfje = 0, wjzbfje = 20000000000000, "
+                            "jzflag = '0' WHERE bill_id = 'B_4_1'");
+        open();
+        for (const QString &amount : c.payments.mid(0, c.changeTo ? c.payments.size() : c.payments.size() - 1))
+            pay(amount);
+        const QString before = payments(), paidBefore = bill("jzbfje"), owedBefore = bill("wjzbfje");
+        script().clear();
+        if (c.changeTo) {
+            takeRow(int(c.payments.size()) - 1);
+            vextest::type(w->Edit_bchkje, QString::fromLatin1(c.changeTo));
+            vextest::click(w.get(), "BitBtn_save");
+        } else {
+            pay(c.payments.last());
+        }
+        if (!lite) {
+            EXPECT_EQ(script().lastText(), "数据插入成功！");
+            EXPECT_EQ(db::Decimal::fromVariant(value("SELECT jzbfje FROM store_bill WHERE bill_id = 'B_4_1'")).toString(),
+                      c.paid);
+            EXPECT_EQ(db::Decimal::fromVariant(value("SELECT wjzbfje FROM store_bill WHERE bill_id = 'B_4_1'")).toString(),
+                      c.owed);
+            EXPECT_EQ(w->Edit_djje->text(), c.owed);
+            continue;
+        }
+        ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+        EXPECT_EQ(script().messages().last().text, QString::fromUtf8(c.refusedOnSqlite));
+        EXPECT_EQ(w->focusWidget(), w->Edit_bchkje);
+        EXPECT_EQ(payments(), before);
+        EXPECT_EQ(bill("jzbfje"), paidBefore);
+        EXPECT_EQ(bill("wjzbfje"), owedBefore);
+    }
+}
+
 TEST_F(SettlementTest, ChangingAPaymentKeepsItsDateAndDeletingTakesTheChosenRow)
 {
     pay("60");

@@ -1298,6 +1298,49 @@ TEST_F(TillTest, ScanningAGoodsAgainAddsToItsLine)
     EXPECT_EQ(stockOf("A1"), "15");
 }
 
+// A goods sold again adds to its line: the line's new quantity and money are stored exactly, or the line is refused
+// in words before it is posted. SQLite cannot keep 3 × 393800063565.48 to its last decimal; PostgreSQL can.
+TEST_F(TillTest, ALineAddedToIsStoredExactlyOrRefusedBeforeItIsPosted)
+{
+    goods("G1", "镜架", "JJ-9", "副", "393800063565.48", "690019");
+    stock("G1", "10");
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "G1", "1");
+    const QString no = w->Edit_billno->text();
+    const auto line = [&](const char *column) {
+        return db::Decimal::fromVariant(
+                   value(QStringLiteral("SELECT %1 FROM store_bill_list_pchz WHERE bill_id = ? AND material_id = 'G1'")
+                             .arg(QLatin1String(column)),
+                         {no}))
+            .toString();
+    };
+    const auto total = [&] {
+        return db::Decimal::fromVariant(value("SELECT total_money FROM store_bill WHERE bill_id = ?", {no})).toString();
+    };
+    ASSERT_EQ(line("fact_money"), "393800063565.48") << script().texts().join('|').toStdString();
+    script().clear();
+    sell(w.get(), "G1", "2");
+    if (engine() != db::Engine::SQLite) {
+        EXPECT_EQ(script().messages().size(), 0) << script().texts().join('|').toStdString();
+        EXPECT_EQ(line("amount"), "3");
+        EXPECT_EQ(line("fact_money"), "1181400190696.44");
+        EXPECT_EQ(total(), "1181400190696.44");
+        EXPECT_EQ(stockOf("G1"), "7");
+        return;
+    }
+    ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+    EXPECT_EQ(script().messages().last().text,
+              "本条明细加上已有数量后的总金额“1181400190696.44”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
+              "请减少位数后重新输入！");
+    EXPECT_EQ(script().messages().last().caption, ui::kInfo);
+    EXPECT_EQ(w->focusWidget(), w->Edit_cl_amount);
+    EXPECT_EQ(line("amount"), "1");
+    EXPECT_EQ(line("fact_money"), "393800063565.48");
+    EXPECT_EQ(total(), "393800063565.48");
+    EXPECT_EQ(stockOf("G1"), "9");
+}
+
 // A sale line whose own money fits but that takes the sale's total, or the room's retail of the account year, past
 // the range of a number is refused before it is posted, naming the figure, in an information box on the quantity
 // box; the sale, its lines and the stock stay as they were.
