@@ -211,7 +211,16 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         const QByteArray pw = qgetenv("PGPASSWORD");
         if (!pw.isEmpty())
             db.setPassword(QString::fromLocal8Bit(pw));
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + applicationName());
+        QString options = QStringLiteral("connect_timeout=10;application_name=") + applicationName();
+        // A password file others may use is one the client library passes over, with a line of its own on standard
+        // error: the user's terminal, which shows the programs' own words only. The log says why in those words, and
+        // the library is pointed at a file below the plain file, which no path names, so it passes over in silence.
+        if (const QString file = passwordFilePassedOver(); !file.isEmpty() && !file.contains(QLatin1Char(';'))) {
+            notePasswordFilePassedOver(file);
+            options += QStringLiteral(";passfile='%1/'").arg(
+                QString(file).replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'")));
+        }
+        db.setConnectOptions(options);
     }
     const QString where = spec.isSqlite() ? spec.sqlitePath() : spec.toString();
     if (!db.open()) {
