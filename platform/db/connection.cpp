@@ -214,7 +214,8 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         QString options = QStringLiteral("connect_timeout=10;application_name=") + applicationName();
         // A password file others may use is one the client library passes over, with a line of its own on standard
         // error: the user's terminal, which shows the programs' own words only. The log says why in those words, and
-        // the library is pointed at a file below the plain file, which no path names, so it passes over in silence.
+        // the library is pointed at a path below the plain file, which can name no file, so it reads none in silence
+        // (a path with a semicolon, which the driver's options cannot carry, is left to the library).
         if (const QString file = passwordFilePassedOver(); !file.isEmpty() && !file.contains(QLatin1Char(';'))) {
             notePasswordFilePassedOver(file);
             options += QStringLiteral(";passfile='%1/'").arg(
