@@ -105,6 +105,10 @@ void BillHeadWindow::layHeader(QVBoxLayout *main)
     auto label = [this](const QString &t) { return new QLabel(t, this); };
     Edit_billno = box<QLineEdit>(this, "Edit_billno");
     Edit_billno->setMaxLength(15);
+    connect(Edit_billno, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!text.trimmed().isEmpty())
+            showNumberMissing(false);
+    });
     DateTimePicker_billdate = box<QDateTimeEdit>(this, "DateTimePicker_billdate");
     DateTimePicker_billdate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker_billdate->setCalendarPopup(true);
@@ -352,6 +356,12 @@ void BillHeadWindow::layCommands(QVBoxLayout *main)
                            BitBtn_print, BitBtn10})
         if (b)
             cmd->addWidget(b);
+    Label_nobillno = new QLabel(this);
+    Label_nobillno->setObjectName(QStringLiteral("Label_nobillno"));
+    Label_nobillno->setWordWrap(true);
+    Label_nobillno->setStyleSheet(QStringLiteral("color: #b00000;"));
+    Label_nobillno->hide();
+    cmd->addWidget(Label_nobillno, 1);
     cmd->addStretch();
     cmd->addWidget(BitBtn_Close);
     main->addLayout(cmd);
@@ -424,6 +434,7 @@ void BillHeadWindow::shown()
     // A new bill keeps the number it drew until it is stored or cleared (numbers are reserved, never reused).
     if (Edit_billno->isEnabled()) {
         DateTimePicker_billdate->setDate(QDate::currentDate());
+        numberTold_ = false;
         if (boxText(Edit_billno).isEmpty())
             number();
     }
@@ -433,10 +444,33 @@ void BillHeadWindow::number()
 {
     const QString no = !kind().movesStock() ? NewReplenishBillNo(kind().flag) : NewStoreBillNo(kind().flag);
     if (no.trimmed().isEmpty()) {
-        plain(kNoFactory);
+        showNumberMissing(true);
+        // Said once a showing: the showing draws, and so does the focus the number box takes right after it. The
+        // reason stays in view beside the waiting buttons.
+        if (!numberTold_) {
+            numberTold_ = true;
+            plain(kNoFactory);
+        }
         return;
     }
     Edit_billno->setText(no);
+}
+
+void BillHeadWindow::showNumberMissing(bool missing)
+{
+    for (QPushButton *b : {BitBtn_batchLens, BitBtn_batchGoods})
+        if (b)
+            b->setEnabled(!missing);
+    if (!Label_nobillno)
+        return;
+    if (missing) {
+        const bool batch = BitBtn_batchLens && !BitBtn_batchLens->isHidden();
+        Label_nobillno->setText(
+            QStringLiteral("本单还没有单据编号：单位基本信息表中没有填写单位编号。填写后点击“单据编号”框即可取得编号%1。")
+                .arg(batch ? QStringLiteral("，%1和%2随后可用").arg(BitBtn_batchLens->text(), BitBtn_batchGoods->text())
+                           : QString()));
+    }
+    Label_nobillno->setVisible(missing);
 }
 
 void BillHeadWindow::Edit_billnoEnter()

@@ -153,6 +153,9 @@ private:
 
     bool headerChecks(bool partner);
     void number();
+    // A bill without a number: the batch buttons wait for one (their grids would take work they could not store),
+    // with the reason in view beside them.
+    void showNumberMissing(bool missing);
     void reopenLines();
     void linesOpened(); // the money box from the lines and payments
     void fillFrom(const bills::BillHeader &h);
@@ -162,6 +165,8 @@ private:
 
     // Shows what the window's writes did; the bill as stored is what it reads again, the line entry what it clears.
     ui::WriteView view_;
+    QLabel *Label_nobillno = nullptr; // why the bill has no number, while it has none
+    bool numberTold_ = false;          // the missing company number was said in this showing
 };
 
 } // namespace optical

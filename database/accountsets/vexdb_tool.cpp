@@ -564,8 +564,22 @@ int runLine(const QStringList &argsIn)
     // The command and what it names; never an option's value (a password may be one).
     qCInfo(lcDatabase).noquote() << "vexdb" << cmd << positional.join(QLatin1Char(' '));
 
+    // A password file the client library passes over is told once, after what the command said, unless the
+    // command's own failure (a password the server then found missing) already named it.
+    QString passedOver;
+    struct PassedOver {
+        QString &words;
+        ~PassedOver()
+        {
+            if (!words.isEmpty())
+                err() << words << "\n";
+        }
+    } tellPassedOver {passedOver};
     try {
         const db::ConnectionSpec spec = db::ConnectionSpec::parse(connectionString(connection));
+        if (!spec.isSqlite())
+            if (const QString file = db::passwordFilePassedOver(); !file.isEmpty())
+                passedOver = db::passwordFileWords(file);
         accountsets::Catalogue cat(spec);
         if (cmd == "create") {
             if (positional.size() != 1) {
@@ -671,7 +685,10 @@ int runLine(const QStringList &argsIn)
         err() << "未知命令 " << cmd << "\n" << QString::fromUtf8(kUsage);
         return 2;
     } catch (const std::exception &e) {
-        err() << QString::fromUtf8(e.what()) << "\n";
+        const QString text = QString::fromUtf8(e.what());
+        if (text.contains(passedOver))
+            passedOver.clear();
+        err() << text << "\n";
         return 1;
     }
 }

@@ -1,7 +1,12 @@
 #include "platform/db/db.h"
+#include "platform/sys/logging.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
+#include <sys/stat.h>
 
 // Why a PostgreSQL connection could not be opened, in the user's words. The client library reports a failed
 // connection as text only, in English or in the workstation's language, so the text is matched in both.
@@ -24,10 +29,18 @@ QString passwordPlaces()
     QString where = QStringLiteral("PostgreSQL 的密码文件 %1（每行“服务器:端口:数据库:登录用户:密码”，文件权限 0600）"
                                    "或环境变量 PGPASSWORD")
                         .arg(QDir::toNativeSeparators(file));
-    const QFileInfo info(file);
-    if (info.exists() && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
-        where += QStringLiteral("；这个密码文件别人也能读，PostgreSQL 不使用它：请把它的权限改为 0600");
+    if (passwordFilePassedOver() == file)
+        where += QStringLiteral("；") + passwordFileWords(file);
     return where;
+}
+
+// The file's name as it is typed after chmod: quoted when the shell would read it otherwise.
+QString typedPath(const QString &file)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./~+-]+$"));
+    if (plain.match(file).hasMatch())
+        return file;
+    return QLatin1Char('\'') + QString(file).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
 }
 
 } // namespace
@@ -36,6 +49,38 @@ QString passwordFilePath()
 {
     const QString named = qEnvironmentVariable("PGPASSFILE");
     return named.isEmpty() ? QDir::home().filePath(QStringLiteral(".pgpass")) : named;
+}
+
+QString passwordFilePassedOver()
+{
+    // The client library reads the file only when the environment gives no password, and passes over a plain file
+    // on which the group or the others hold any permission (read, write or execute).
+    if (!qgetenv("PGPASSWORD").isEmpty())
+        return QString();
+    const QString file = passwordFilePath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return QString();
+    return file;
+}
+
+QString passwordFileWords(const QString &file)
+{
+    const QString native = QDir::toNativeSeparators(file);
+    return QStringLiteral("密码文件 %1 的权限让别人也能访问，PostgreSQL 不读取其中的密码：请执行 chmod 600 %2")
+        .arg(native, typedPath(native));
+}
+
+void notePasswordFilePassedOver(const QString &file)
+{
+    static QMutex mutex;
+    static QSet<QString> noted;
+    QMutexLocker lock(&mutex);
+    if (noted.contains(file))
+        return;
+    noted.insert(file);
+    qCWarning(lcDb).noquote() << passwordFileWords(file);
 }
 
 ConnectFailure connectFailure(const ConnectionSpec &spec, const QString &driverText)

@@ -221,7 +221,17 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         const QByteArray pw = qgetenv("PGPASSWORD");
         if (!pw.isEmpty())
             db.setPassword(QString::fromLocal8Bit(pw));
-        db.setConnectOptions(QLatin1String(kLineOptions) + QStringLiteral(";application_name=") + applicationName());
+        QString options = QLatin1String(kLineOptions) + QStringLiteral(";application_name=") + applicationName();
+        // A password file others may use is one the client library passes over, with a line of its own on standard
+        // error: the user's terminal, which shows the programs' own words only. The log says why in those words, and
+        // the library is pointed at a path below the plain file, which can name no file, so it reads none in silence
+        // (a path with a semicolon, which the driver's options cannot carry, is left to the library).
+        if (const QString file = passwordFilePassedOver(); !file.isEmpty() && !file.contains(QLatin1Char(';'))) {
+            notePasswordFilePassedOver(file);
+            options += QStringLiteral(";passfile='%1/'").arg(
+                QString(file).replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'")));
+        }
+        db.setConnectOptions(options);
     }
     const QString where = spec.isSqlite() ? spec.sqlitePath() : spec.toString();
     if (!db.open()) {

@@ -135,6 +135,14 @@ ConnectFailure connectFailure(const ConnectionSpec &spec, const QString &driverT
 // Where the client library looks for a password when none is in the environment (PGPASSWORD): the file PGPASSFILE
 // names, else .pgpass in the home folder.
 QString passwordFilePath();
+// That file when the client library would pass it over for a connection made now: no password in the environment,
+// and the file a plain one on which the group or the others hold a permission. The library then reads no password
+// from it. Empty otherwise (no such file, or the owner's alone).
+QString passwordFilePassedOver();
+// What the user is told of such a file: that PostgreSQL reads no password from it, and "请执行 chmod 600 <file>".
+QString passwordFileWords(const QString &file);
+// Logs passwordFileWords once in the program's run for each file (open() does so for every connection it makes).
+void notePasswordFilePassedOver(const QString &file);
 // SQLite: opens a file read-only under the name given (or a unique one), to read it as it stands without writing
 // anything beside it (no journal, no write-ahead log, no shared-memory file), so a disk with no room left does not
 // stop it. A write-ahead log that holds changes is read through the shared-memory file beside it (SQLite reads the

@@ -24,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <optional>
 #include <pty.h>
@@ -646,6 +647,105 @@ TEST_F(Catalogues, VexdbSaysWhyTheServerRefusedIt)
             << run.err.toStdString();
         EXPECT_TRUE(said.first().contains(situation.cause().replace("gzjxc", "postgres"))) << run.err.toStdString();
         EXPECT_TRUE(said.first().contains("每台 PostgreSQL 服务器都有的数据库 postgres")) << run.err.toStdString();
+    }
+}
+
+// An environment variable set (or, with a null value, unset) while the object lives.
+class EnvSetting {
+public:
+    EnvSetting(const char *name, const QByteArray &value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
+        before_(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvSetting()
+    {
+        if (had_)
+            qputenv(name_, before_);
+        else
+            qunsetenv(name_);
+    }
+    EnvSetting(const EnvSetting &) = delete;
+    EnvSetting &operator=(const EnvSetting &) = delete;
+
+private:
+    const char *name_;
+    bool had_;
+    QByteArray before_;
+};
+
+// A password file on which the group or the others hold a permission is passed over by the client library, which
+// says so in English on standard error. vexdb keeps that line off its terminal and says once, in the user's words,
+// what to do: after the command on a server that asks for no password, within its refusal on one that asks for the
+// password the file holds. A file that is the owner's alone is read, and nothing is said of it.
+TEST_F(Catalogues, VexdbTellsOnceOfAPasswordFileOthersCanUse)
+{
+    if (!vextest::onPostgres())
+        GTEST_SKIP() << "the password file is PostgreSQL's: VEX_TEST_PG is not set";
+    const struct {
+        QFileDevice::Permissions mode;
+        const char *what;
+        bool passedOver;
+    } modes[] = {
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther, "0644", true},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteGroup, "0620", true},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOther, "0601", true},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner, "0600", false},
+        {QFileDevice::ReadOwner, "0400", false},
+    };
+    const auto words = [](const QString &file) {
+        return QStringLiteral("密码文件 %1 的权限让别人也能访问，PostgreSQL 不读取其中的密码：请执行 chmod 600 %1").arg(file);
+    };
+    const auto writeFile = [](const QString &file, const QString &line) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(line.toUtf8());
+    };
+    const EnvSetting noPassword("PGPASSWORD", QByteArray());
+
+    // The run's server asks for no password: the command does its work, and the words follow it.
+    {
+        QTemporaryDir home;
+        const EnvSetting homeHere("HOME", QFile::encodeName(home.path()));
+        const EnvSetting noFileNamed("PGPASSFILE", QByteArray());
+        const QString file = home.filePath(QStringLiteral(".pgpass"));
+        writeFile(file, QStringLiteral("*:*:*:*:none\n"));
+        for (const auto &m : modes) {
+            SCOPED_TRACE(m.what);
+            ASSERT_TRUE(QFile::setPermissions(file, m.mode));
+            const VexdbRun run = runVexdb({"list", "--connection", connectionString()});
+            EXPECT_EQ(run.status, 0) << run.err.toStdString();
+            EXPECT_FALSE(run.err.contains("WARNING")) << run.err.toStdString();
+            EXPECT_EQ(run.err, m.passedOver ? words(file) + "\n" : QString());
+        }
+    }
+
+    // A server that asks for the password the file holds: passed over, the file is the refusal's cause.
+    vextest::PrivateServer server(QStringLiteral("right-pw"));
+    if (!server.running())
+        GTEST_SKIP() << server.whyNot().toStdString();
+    vextest::ServerSituation situation(server, vextest::ServerSituation::NoPassword, QStringLiteral("right-pw"));
+    const QString file = situation.passwordFile();
+    writeFile(file, QStringLiteral("127.0.0.1:%1:*:vex:right-pw\n").arg(server.port()));
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(QFile::setPermissions(file, m.mode));
+        const VexdbRun run = runVexdb({"list", "--connection", situation.link()});
+        EXPECT_FALSE(run.err.contains("WARNING")) << run.err.toStdString();
+        if (m.passedOver) {
+            EXPECT_EQ(run.status, 1);
+            const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+            ASSERT_EQ(said.size(), 1) << run.err.toStdString();
+            EXPECT_TRUE(said.first().contains(QStringLiteral("服务器要求登录用户 vex 的密码，但本机没有找到")))
+                << run.err.toStdString();
+            EXPECT_EQ(run.err.count(words(file)), 1) << run.err.toStdString();
+        } else {
+            EXPECT_FALSE(run.err.contains(QStringLiteral("没有找到"))) << run.err.toStdString();
+            EXPECT_FALSE(run.err.contains(QStringLiteral("chmod"))) << run.err.toStdString();
+        }
     }
 }
 

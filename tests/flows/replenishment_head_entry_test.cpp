@@ -6,6 +6,9 @@
 #include "tests/flows/flow_fixture.h"
 #include "tests/support/seeding.h"
 
+#include <QApplication>
+#include <QLabel>
+
 using flowtest::L1;
 using flowtest::L2;
 using flowtest::L3;
@@ -119,4 +122,79 @@ TEST_F(ReplenishmentHeadEntry, PurchaseRequestPricesEveryGoodsByTheBasisChosenBe
                   .toString(),
               QStringLiteral("920"));
     EXPECT_TRUE(script().unexpected().isEmpty()) << script().texts().join('\n').toStdString();
+}
+
+// A set whose company has no number gives a new document no number. Each head says so once as it opens (the showing
+// draws, and so does the focus its number box takes), and its batch buttons wait, with the reason beside them: their
+// grids would take rows they cannot store under no number. Once another workstation gives the company its number,
+// the focus in the number box draws one and the shipment's lens grid stores what is typed into it.
+TEST_F(ReplenishmentHeadEntry, AHeadWithoutANumberTakesNoBatchWorkUntilTheCompanyHasOne)
+{
+    const QString noFactory = QStringLiteral("单位基本信息表中没有填写单位编号，请先填写完整！");
+    const struct {
+        const char *entry;
+        const char *lensButton, *goodsButton; // the captions of its batch buttons
+    } heads[] = {
+        {"省公司配货单", "镜片发货", "其它发货"},
+        {"内部进货申请单", "镜片采购", "其它采购"},
+        {"调拨发货单", "镜片调出", "其它调出"},
+    };
+    vextest::seed(db(), "UPDATE factory_info SET factory_id = '' WHERE id = 1");
+    for (const auto &h : heads) {
+        SCOPED_TRACE(h.entry);
+        script().clear();
+        within<optical::BillHeadWindow>({QStringLiteral("补货业务"), QString::fromUtf8(h.entry)},
+                                        [&](optical::BillHeadWindow *w) {
+            QApplication::setActiveWindow(w);
+            w->Edit_billno->setFocus();
+            QCoreApplication::processEvents();
+            fillHead(w, QStringLiteral("K1"), QStringLiteral("分店"));
+            EXPECT_TRUE(w->Edit_billno->text().isEmpty());
+            for (QPushButton *b : {w->BitBtn_batchLens, w->BitBtn_batchGoods}) {
+                EXPECT_TRUE(b->isVisible());
+                EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+            }
+            auto *why = vextest::find<QLabel>(w, QStringLiteral("Label_nobillno"));
+            ASSERT_NE(why, nullptr);
+            EXPECT_TRUE(why->isVisible());
+            EXPECT_EQ(why->text(), QStringLiteral("本单还没有单据编号：单位基本信息表中没有填写单位编号。"
+                                                  "填写后点击“单据编号”框即可取得编号，%1和%2随后可用。")
+                                       .arg(QString::fromUtf8(h.lensButton), QString::fromUtf8(h.goodsButton)));
+            w->reject();
+        });
+        EXPECT_EQ(script().texts(), QStringList{noFactory});
+        EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('\n').toStdString();
+    }
+
+    // Another workstation gives the company its number while the shipment head waits.
+    script().clear();
+    QString shipment;
+    within<TForm_buhuo_plnbfh>({"补货业务", "省公司配货单"}, [&](TForm_buhuo_plnbfh *w) {
+        fillHead(w, QStringLiteral("K1"), QStringLiteral("分店"));
+        ASSERT_FALSE(w->BitBtn_batchLens->isEnabled());
+        vextest::seed(db(), "UPDATE factory_info SET factory_id = 'F1' WHERE id = 1");
+        QApplication::setActiveWindow(w);
+        w->Edit_jsr->setFocus();
+        w->Edit_billno->setFocus();
+        QCoreApplication::processEvents();
+        shipment = w->Edit_billno->text();
+        EXPECT_TRUE(shipment.startsWith(QStringLiteral("BHF1_6_"))) << shipment.toStdString();
+        EXPECT_TRUE(w->BitBtn_batchLens->isEnabled());
+        EXPECT_FALSE(vextest::find<QLabel>(w, QStringLiteral("Label_nobillno"))->isVisible());
+        act<optical::LensGridWindow>([&](optical::LensGridWindow *g) {
+            EXPECT_EQ(g->Edit_djbh->text(), shipment);
+            vextest::type(g->Edit_dwname, QStringLiteral("明光"));
+            press(g, QStringLiteral("Button_xzdw"));
+            g->Panel6->choose();
+            lensCells(g, {QStringLiteral("1.00|s0050|2/25"), QStringLiteral("1.50|s0000|3/25")});
+            script().answer(true);
+            press(g, QStringLiteral("Button_tj"));
+        });
+        press(w, QStringLiteral("BitBtn_pljzjp"));
+        EXPECT_EQ(w->ADOQ4->recordCount(), 2);
+    });
+    EXPECT_EQ(value("SELECT SUM(amount) FROM buhuo_bill_list WHERE bill_id = ?", {shipment}), QStringLiteral("5"));
+    // Said as the window opened, before the number was given; not again once it had one.
+    EXPECT_EQ(script().texts().count(noFactory), 1) << script().texts().join('\n').toStdString();
+    EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('\n').toStdString();
 }

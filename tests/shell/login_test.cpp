@@ -185,6 +185,53 @@ TEST_F(Login, ARefusingServerSaysWhyUnderTheFailedConnection)
     }
 }
 
+// A password file on which the group or the others hold a permission is one the client library passes over, with a
+// line of its own in English on standard error: the workstation's terminal shows none of it, and the failed connection
+// names the file and what to do. Made the owner's alone, the file gives the server its password.
+TEST_F(Login, APasswordFileOthersCanUseIsNamedInTheFailedConnectionNotOnTheTerminal)
+{
+    vextest::PrivateServer server(QStringLiteral("right-pw"));
+    if (!server.running())
+        GTEST_SKIP() << server.whyNot().toStdString();
+    vextest::ServerSituation situation(server, vextest::ServerSituation::NoPassword, QStringLiteral("right-pw"));
+    const QString file = situation.passwordFile();
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("127.0.0.1:%1:*:vex:right-pw\n").arg(server.port()).toUtf8());
+    }
+    const QString words =
+        QStringLiteral("密码文件 %1 的权限让别人也能访问，PostgreSQL 不读取其中的密码：请执行 chmod 600 %1").arg(file);
+    const struct {
+        QFileDevice::Permissions mode;
+        const char *what;
+        bool passedOver;
+    } modes[] = {
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther, "0644", true},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner, "0600", false},
+    };
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.what);
+        ASSERT_TRUE(QFile::setPermissions(file, m.mode));
+        ResetProgramEnd();
+        script->clear();
+        env->writeIni(situation.link());
+        const auto [status, terminal] = vextest::withErrorOutput([&] {
+            start();
+            return 0;
+        });
+        EXPECT_FALSE(terminal.contains(QStringLiteral("WARNING"))) << terminal.toStdString();
+        // The server has no account set: the login ends either way, for want of the password or of the database.
+        EXPECT_TRUE(ProgramEndRequested());
+        ASSERT_EQ(script->texts().size(), 1);
+        const QString text = script->texts().first();
+        EXPECT_EQ(text.count(words), m.passedOver ? 1 : 0) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("服务器要求登录用户 vex 的密码，但本机没有找到")), m.passedOver)
+            << text.toStdString();
+        main.reset();
+    }
+}
+
 TEST_F(Login, MissingSettingsFileIsAFailedConnection)
 {
     start();
