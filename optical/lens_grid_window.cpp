@@ -376,10 +376,19 @@ bool LensGridWindow::boxesChosen()
 
 bool LensGridWindow::runCheck()
 {
-    if (!boxesChosen() || !postRows({ADOQ1, ADOQ3}))
+    if (!boxesChosen())
+        return false;
+    const bool typed = ADOQ1->hasChanges() || ADOQ3->hasChanges();
+    if (!postRows({ADOQ1, ADOQ3}))
         return false;
     int filled = 0;
-    const QStringList lines = grid().check(header(), selection(), &filled);
+    QStringList lines;
+    const auto check = [&] { lines = grid().check(header(), selection(), &filled); };
+    // Cells just stored: a check that cannot read them says they are stored, never that nothing was saved.
+    if (!typed)
+        check();
+    else if (!view_.showSaved(check))
+        return false;
     Panel_msg->clear();
     Panel_msg->add(lines);
     Panel_msg->add(QStringLiteral("共有%1个数据,有%2条校验未通过!").arg(filled).arg(lines.size()));

@@ -114,10 +114,15 @@ protected:
     // A cell typed and posted (the press then makes the write of its door first).
     void typeCell(const char *sphere, const char *column, const QString &text)
     {
+        typeUnposted(sphere, column, text);
+        grid()->ADOQ1->postAll();
+    }
+    // A cell typed and left to the press to post.
+    void typeUnposted(const char *sphere, const char *column, const QString &text)
+    {
         const int r = grid()->ADOQ1->find("jsds", QLatin1String(sphere));
         ASSERT_GE(r, 0) << sphere;
         grid()->ADOQ1->setValue(r, QLatin1String(column), text);
-        grid()->ADOQ1->postAll();
     }
     // The frame boxes chosen and, when `rows`, one typed row of the frame posted.
     void frameBoxes(bool rows)
@@ -217,6 +222,16 @@ TEST_F(MemberDoors, LensGridWritesUnderEachCommitFault)
                     },
                     "store_bill_list", "INSERT", [this, goods] { return linesOf(db(), goods); }, "0", "1", true};
     };
+    // 检验 posts the cell typed and not yet posted before it checks the grid.
+    const Door check{"检验",
+                     [this] {
+                         lensBoxes(true);
+                         typeUnposted("1.00", "s0050", QStringLiteral("1/20"));
+                     },
+                     [this] { vextest::press(grid()->Button4); },
+                     "jptypetmp", "UPDATE",
+                     [this] { return value("SELECT COALESCE(s0050, '') FROM jptypetmp WHERE jsds = '1.00'"); }, "",
+                     "1/20", false, [this] { typeUnposted("1.00", "s0050", QStringLiteral("1/20")); }};
     const Door variety{"品种",
                        [this] {
                            vextest::choose(grid(), "ComboBox_js", QString::fromUtf8("近视"));
@@ -275,6 +290,7 @@ TEST_F(MemberDoors, LensGridWritesUnderEachCommitFault)
         {"TForm_plpf_jp", generate},
         {"TForm_plpf_jp", submit("s0050", optest::A)},
         {"TForm_plpf_jp", basis},
+        {"TForm_plpf_jp", check},
         {"TForm_plpf_jp", request("6", "K1", "K2")},
         {"TForm_nbplrk_jp", generate},
         {"TForm_nbplrk_jp", submit("s0050", optest::A)},

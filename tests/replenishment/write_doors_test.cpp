@@ -279,6 +279,36 @@ void ReplenishmentDoors::submitUnderARefusedCommit(const QString &kind)
     }
 }
 
+// 检验 of a request's goods list writes the rim type code it sets into the rows typed: under each COMMIT fault the
+// code is stored once checked again.
+TEST_F(ReplenishmentDoors, RequestCheckUnderEachCommitFault)
+{
+    for (vextest::CommitFault fault : vextest::commitFaults()) {
+        SCOPED_TRACE(vextest::faultName(fault));
+        vextest::FaultyOffice office(*set_);
+        freshScript();
+        RequestList w = requestList<TForm_buhuo_nbplrk_jj>(header(DocumentStore(db(), kPurchaseRequest).newNumber()));
+        ASSERT_NE(w, nullptr);
+        const QString table = w->list().config().table;
+        const auto checked = [&] {
+            return db::scalar(db(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COALESCE(kuangjiabh, '') <> ''").arg(table))
+                .toInt();
+        };
+        int base = 0;
+        vextest::runDoor(office,
+                         {QStringLiteral("检验"),
+                          [&] {
+                              base = checked();
+                              frameRow(w.get());
+                          },
+                          table, QStringLiteral("UPDATE"),
+                          [&] { vextest::press(w->template findChild<QAbstractButton *>(QStringLiteral("Button4"))); },
+                          [&] { return QString::number(checked() - base); }, QStringLiteral("0"), QStringLiteral("1")},
+                         fault);
+    }
+    expectClean();
+}
+
 // 提交 checks the list first, a write of its own: where that write is not known to be stored, the submit goes no
 // further (never "提交完成!" over rows the check may not have set), and the next 提交 stores the request once. A check
 // stored whose rows were not read again after it (the line dropped after its COMMIT) lets the submit go on.
