@@ -362,7 +362,9 @@ std::optional<db::Decimal> TForm_gzzgxxb::workYears() const
 QString TForm_gzzgxxb::workYearsRefused(const QString &failed) const
 {
     Edit_glnx->setFocus();
-    return ui::numberRefusalText(QStringLiteral("开始工作时间"), Edit_glnx->text(), failed);
+    const QString typed = Edit_glnx->text().trimmed();
+    return ui::numberRefusalText(QStringLiteral("开始工作时间"), typed,
+                                 QStringLiteral("开始工作时间“%1”不是有效数字，").arg(typed) + failed);
 }
 
 admin::Employee TForm_gzzgxxb::boxedEmployee(const QString &number, db::Decimal workYears) const

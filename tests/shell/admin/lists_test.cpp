@@ -229,7 +229,7 @@ TEST_F(AdminTest, StaffAddRefusalsAndTheTrimmedNumber)
     type(&w, "Edit_zgh", "E2");
     type(&w, "Edit_glnx", "abc");
     click(&w, "BitBtn_add");
-    EXPECT_EQ(script().lastText(), "插入失败！");
+    EXPECT_EQ(script().lastText(), "开始工作时间“abc”不是有效数字，插入失败！");
     EXPECT_EQ(vextest::count(db(), "gz_zgjbxxb"), 1);
 }
 
@@ -297,6 +297,9 @@ TEST_F(AdminTest, StaffWorkYearsAreStoredExactlyOrRefused)
     const auto unkept = [](const QString &typed) {
         return "开始工作时间“" + typed + "”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！";
     };
+    const auto noNumber = [](const QString &typed, const char *failed) {
+        return "开始工作时间“" + typed + "”不是有效数字，" + QString::fromUtf8(failed);
+    };
     const struct {
         const char *typed;
         bool number;  // a number within the column's range
@@ -327,7 +330,7 @@ TEST_F(AdminTest, StaffWorkYearsAreStoredExactlyOrRefused)
         choose(&w, "ComboBox_dw", "D1|财务");
         type(&w, "Edit_glnx", typed);
         click(&w, "BitBtn_add");
-        EXPECT_EQ(script().lastText(), stored ? "插入成功！" : c.number ? unkept(typed) : "插入失败！");
+        EXPECT_EQ(script().lastText(), stored ? "插入成功！" : c.number ? unkept(typed) : noNumber(typed, "插入失败！"));
         EXPECT_EQ(script().messages().last().kind, "plain");
         if (stored)
             EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db(), years, {number})).toString(), typed);
@@ -341,7 +344,7 @@ TEST_F(AdminTest, StaffWorkYearsAreStoredExactlyOrRefused)
         script().clear();
         type(&w, "Edit_glnx", typed);
         click(&w, "BitBtn_save");
-        EXPECT_EQ(script().lastText(), stored ? "保存成功！" : c.number ? unkept(typed) : "保存失败！");
+        EXPECT_EQ(script().lastText(), stored ? "保存成功！" : c.number ? unkept(typed) : noNumber(typed, "保存失败！"));
         EXPECT_EQ(db::Decimal::fromVariant(db::scalar(db(), years, {"E0"})).toString(), stored ? typed : "2");
         if (stored) // back to 2 for the next case
             vextest::seed(db(), "UPDATE gz_zgjbxxb SET gongling = 2 WHERE zgh = 'E0'");
