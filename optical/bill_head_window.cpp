@@ -466,7 +466,7 @@ void BillHeadWindow::showNumberMissing(bool missing)
     if (missing) {
         const bool batch = BitBtn_batchLens && !BitBtn_batchLens->isHidden();
         Label_nobillno->setText(
-            QStringLiteral("本单还没有单据编号：单位基本信息表中没有填写单位编号。填写后点击“单据编号”框即可取得编号%1。")
+            QStringLiteral("本单还没有单据编号：单位基本信息表中没有填写单位编号（在“基本信息 → 系统信息设置”中填写）。填写后点击“单据编号”框即可取得编号%1。")
                 .arg(batch ? QStringLiteral("，%1和%2随后可用").arg(BitBtn_batchLens->text(), BitBtn_batchGoods->text())
                            : QString()));
     }

@@ -157,7 +157,7 @@ TEST_F(ReplenishmentHeadEntry, AHeadWithoutANumberTakesNoBatchWorkUntilTheCompan
             auto *why = vextest::find<QLabel>(w, QStringLiteral("Label_nobillno"));
             ASSERT_NE(why, nullptr);
             EXPECT_TRUE(why->isVisible());
-            EXPECT_EQ(why->text(), QStringLiteral("本单还没有单据编号：单位基本信息表中没有填写单位编号。"
+            EXPECT_EQ(why->text(), QStringLiteral("本单还没有单据编号：单位基本信息表中没有填写单位编号（在“基本信息 → 系统信息设置”中填写）。"
                                                   "填写后点击“单据编号”框即可取得编号，%1和%2随后可用。")
                                        .arg(QString::fromUtf8(h.lensButton), QString::fromUtf8(h.goodsButton)));
             w->reject();
