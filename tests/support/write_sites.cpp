@@ -193,9 +193,6 @@ const std::vector<SiteWithoutRows> &sitesWithoutDoorRows()
          "list is saved by its own door rows"},
         {"replenishment/picker_store.cpp", "PickerStore::mark",
          "the picker's marks on its own work rows, set again by every pick"},
-        {"replenishment/requests.cpp", "checkGoodsRequest",
-         "the check a request's submit runs first: its door row is the submit's, which goes on only from a check "
-         "known stored (ReplenishmentDoors.RequestSubmitGoesOnOnlyFromACheckKnownStored)"},
         {"till/settings.cpp", "saveFlag",
          "a menu or tool-bar flag of the till in the workstation's own settings file, shown at once"},
     };
