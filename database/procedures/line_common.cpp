@@ -1,5 +1,6 @@
 #include "database/procedures/sql_binding.h"
 #include "database/procedures/line_common.h"
+#include "platform/db/engine_amounts.h"
 
 namespace procedures::lines {
 
@@ -57,6 +58,7 @@ void writeStoreSummary(ledger::StockLedger &led, const QString &billId, const QS
             money += l.money;
             cost += l.cost;
         }
+        db::refuseUnkept(db, QStringLiteral("本条明细各批次合计的金额"), money);
         const Decimal cbPrice = amount.isZero() ? Decimal() : ledger::divR4(cost, amount);
         led.write(QStringLiteral("INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, "
                                  "pcbh, cbhsfs, fact_money, note, p_qjds, p_zjds, cb_price, cb_money) "
@@ -92,6 +94,7 @@ void writeStoreSummary(ledger::StockLedger &led, const QString &billId, const QS
     }
     if (!any)
         return;
+    db::refuseUnkept(db, QStringLiteral("本条明细各批次合计的金额"), money);
     const Decimal cbPrice = amount.isZero() ? Decimal() : ledger::divR4(cost, amount);
     sql::exec(db,
              QStringLiteral("INSERT INTO store_bill_list_pchz (bill_id, material_id, amount, unit_price, unit, pcbh, "

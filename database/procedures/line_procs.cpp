@@ -8,6 +8,7 @@
 #include "database/records/bill.h"
 #include "database/records/header_row.h"
 #include "database/records/partners.h"
+#include "platform/db/engine_amounts.h"
 
 namespace procedures {
 
@@ -146,6 +147,11 @@ void insertLine(ledger::StockLedger &led, const QString &billId, const QString &
                 Decimal amount, Decimal price, const QString &unit, Decimal cost, QList<PostedLine> &written)
 {
     const Decimal money = ledger::mulR2(amount, price);
+    // A line split over batches stores each batch's money, which the set must keep as the line's whole money.
+    db::refuseUnkept(led.db(),
+                     pcbh.isEmpty() ? QStringLiteral("本条明细的金额")
+                                    : QStringLiteral("本条明细在批次“%1”中的金额").arg(pcbh),
+                     money);
     written << PostedLine{amount, money, cost, price, unit, pcbh};
     const Decimal cbPrice = amount.isZero() ? Decimal() : ledger::divR4(cost, amount);
     led.write(QStringLiteral("INSERT INTO store_bill_list (bill_id, material_id, amount, unit_price, unit, fact_money, "

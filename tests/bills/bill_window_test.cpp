@@ -414,6 +414,45 @@ TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
     }
 }
 
+// A retail line of 9 taken from two batches of 1 and 8 stores each batch's money: at 302182743472.53 the line's
+// money 2719644691252.77 is one SQLite keeps, but the 8 of the second batch come to 2417461947780.24, which it
+// cannot, so SQLite refuses the line with nothing posted; PostgreSQL stores both batch lines exactly.
+TEST_F(BillsTest, ARetailLineSplitOverBatchesStoresEachBatchsMoneyExactlyOrIsRefused)
+{
+    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, bzpfj, "
+                        "avg_price, current_num) VALUES ('C9', '镜盒', '个', '1', 0, 0, 0, 0, 0)");
+    stock("OPEN1", "C9", "1", "5", "20260101000000");
+    stock("OPEN2", "C9", "8", "5", "20260102000000");
+    TForm_store_xs1 w;
+    w.show();
+    newBill(&w);
+    const QStringList stockBefore = stockState(db());
+    script().clear();
+    pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "C9");
+    vextest::type(w.Edit_cl_amount, "9");
+    vextest::type(w.Edit_cl_dj, "302182743472.53");
+    vextest::click(&w, "BitBtn_Add");
+    const QString no = w.Edit_billno->text();
+    const auto batchMoney = [&](const char *pcbh) {
+        return db::Decimal::fromVariant(value("SELECT fact_money FROM store_bill_list WHERE bill_id = ? AND "
+                                              "material_id = 'C9' AND pcbh = ?",
+                                              {no, QString::fromLatin1(pcbh)}))
+            .toString();
+    };
+    if (engine() != db::Engine::SQLite) {
+        EXPECT_EQ(script().messages().size(), 0) << script().texts().join('|').toStdString();
+        EXPECT_EQ(batchMoney("20260101000000"), "302182743472.53");
+        EXPECT_EQ(batchMoney("20260102000000"), "2417461947780.24");
+        return;
+    }
+    ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();
+    EXPECT_EQ(script().messages().last().text,
+              "本条明细在批次“20260102000000”中的金额“2417461947780.24”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
+              "请减少位数后重新输入！");
+    EXPECT_EQ(vextest::count(db(), "store_bill_list", "bill_id = ?", {no}), 0);
+    EXPECT_EQ(stockState(db()), stockBefore);
+}
+
 // A line removed leaves the total without its money: 0.01 + 0.24 + 12345678901234 is kept on both engines, but
 // without the 0.24 the total would be 12345678901234.01, which SQLite cannot keep, so the removal is refused there and
 // the line stays; PostgreSQL removes it and keeps the total exactly.
