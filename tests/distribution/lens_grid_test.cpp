@@ -268,8 +268,7 @@ TEST_F(LensGridTest, IssueGridAndListRefuseALineTheSetCannotKeep)
     const bool sqlite = engine() == db::Engine::SQLite;
     receiveLenses("K1", {{"1.00", "s0050", "10/20"}});
     receiveFrames("K1", "10", "20");
-    const QString line = QStringLiteral("数量“7”乘单价“411522630041.15”的金额“2880658410288.05”位数太多：SQLite "
-                                        "数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    const QString line = optest::unkeptLineText("7", "411522630041.15", "2880658410288.05");
     struct Case {
         const char *window;
         QString goods, refusal; // refusal: what 检验 lists and 提交 says on SQLite
@@ -291,16 +290,10 @@ TEST_F(LensGridTest, IssueGridAndListRefuseALineTheSetCannotKeep)
             list = open<distribution::DistGoodsListWindow>(c.window, distHeader("K1", "总仓", "K2", "门店"));
             frameRow(list.get(), QStringLiteral("7"), QStringLiteral("411522630041.15"));
         }
-        QWidget *w = grid ? static_cast<QWidget *>(grid.get()) : list.get();
-        const auto panel = [&] { return grid ? grid->Panel_msg->lines() : list->Panel4->lines(); };
-        script().clear();
-        vextest::click(w, "Button4");
-        EXPECT_EQ(panel().contains(c.refusal), sqlite) << panel().join('|').toStdString();
-        script().clear();
-        script().answer(true).answer(true);
-        vextest::click(w, grid ? "Button_tj" : "Button2");
+        const optest::CheckedAndSubmitted r = optest::checkThenSubmit(grid.get(), list.get(), script(), 2);
+        EXPECT_EQ(r.listed.contains(c.refusal), sqlite) << r.listed.join('|').toStdString();
         if (sqlite) {
-            EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+            EXPECT_EQ(r.said, c.refusal) << r.told.toStdString();
             EXPECT_EQ(vextest::count(db(), "store_bill", "flag = '6'"), 0);
             EXPECT_EQ(stock("K1", c.goods), QStringLiteral("10"));
         } else {

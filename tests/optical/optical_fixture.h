@@ -4,7 +4,9 @@
 #include "bills/stored_bill.h"
 #include "database/accountsets/invariants.h"
 #include "optical/goods_list.h"
+#include "optical/goods_list_window.h"
 #include "optical/lens_grid.h"
+#include "optical/lens_grid_window.h"
 #include "platform/db/db.h"
 #include "common/forms.h"
 #include "common/context.h"
@@ -164,5 +166,38 @@ protected:
         goods(F, "06");
     }
 };
+
+// The words refusing a line of `qty` at `price` whose money the set's database cannot keep, as the head windows, the
+// checks and the submits say them.
+inline QString unkeptLineText(const char *qty, const char *price, const char *money)
+{
+    return QStringLiteral("数量“%1”乘单价“%2”的金额“%3”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后"
+                          "重新输入！")
+        .arg(QLatin1String(qty), QLatin1String(price), QLatin1String(money));
+}
+
+// 检验 and then 提交 of a lens grid (`grid`) or else a goods list, as a clerk presses them, the submit's `questions`
+// answered 是.
+struct CheckedAndSubmitted {
+    QStringList listed; // what the check listed in its panel
+    QString said;       // what the submit said last
+    QString told;       // everything the submit said, for a failure's trace
+};
+inline CheckedAndSubmitted checkThenSubmit(optical::LensGridWindow *grid, optical::GoodsListWindow *list,
+                                           ui::Script &script, int questions)
+{
+    QWidget *w = grid ? static_cast<QWidget *>(grid) : list;
+    CheckedAndSubmitted r;
+    script.clear();
+    vextest::click(w, "Button4");
+    r.listed = grid ? grid->Panel_msg->lines() : list->Panel4->lines();
+    script.clear();
+    for (int i = 0; i < questions; ++i)
+        script.answer(true);
+    vextest::click(w, grid ? "Button_tj" : "Button2");
+    r.said = script.lastText();
+    r.told = script.texts().join(QLatin1Char('|'));
+    return r;
+}
 
 } // namespace optest

@@ -395,19 +395,11 @@ TEST_F(WindowTest, GridAndListRefuseALineTheSetCannotKeep)
                 list->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
             list->ADOQ1->postAll();
         }
-        QWidget *w = grid ? static_cast<QWidget *>(grid.get()) : list.get();
-        const auto panel = [&] { return grid ? grid->Panel_msg->lines() : list->Panel4->lines(); };
-        script().clear();
-        vextest::click(w, "Button4");
+        const optest::CheckedAndSubmitted r = optest::checkThenSubmit(grid.get(), list.get(), script(), 2);
         if (sqlite) {
-            EXPECT_TRUE(panel().contains(c.refusal)) << panel().join('|').toStdString();
-            EXPECT_EQ(panel().filter(QStringLiteral("还没有填写")), QStringList());
-        }
-        script().clear();
-        script().answer(true).answer(true);
-        vextest::click(w, grid ? "Button_tj" : "Button2");
-        if (sqlite) {
-            EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+            EXPECT_TRUE(r.listed.contains(c.refusal)) << r.listed.join('|').toStdString();
+            EXPECT_EQ(r.listed.filter(QStringLiteral("还没有填写")), QStringList());
+            EXPECT_EQ(r.said, c.refusal) << r.told.toStdString();
             EXPECT_EQ(vextest::count(db(), "store_bill"), 0);
             EXPECT_EQ(vextest::count(db(), "store_bill_list"), 0);
             EXPECT_EQ(stock("K1", c.goods), QStringLiteral("0"));

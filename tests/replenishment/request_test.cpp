@@ -395,8 +395,7 @@ TEST_F(RequestTest, PurchaseRequestRefusesALineTheSetCannotKeep)
 {
     const bool sqlite = engine() == db::Engine::SQLite;
     goods(optest::F, "06");
-    const QString line = QStringLiteral("数量“7”乘单价“411522630041.15”的金额“2880658410288.05”位数太多：SQLite "
-                                        "数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    const QString line = optest::unkeptLineText("7", "411522630041.15", "2880658410288.05");
     struct Case {
         const char *window;
         QString goods, refusal; // refusal: what 检验 lists and 提交 says on SQLite
@@ -427,16 +426,10 @@ TEST_F(RequestTest, PurchaseRequestRefusesALineTheSetCannotKeep)
                 list->ADOQ1->setValue(r, QLatin1String(f), QString::fromUtf8(v));
             list->ADOQ1->postAll();
         }
-        QWidget *w = grid ? static_cast<QWidget *>(grid.get()) : list.get();
-        const auto panel = [&] { return grid ? grid->Panel_msg->lines() : list->Panel4->lines(); };
-        script().clear();
-        vextest::click(w, "Button4");
-        EXPECT_EQ(panel().contains(c.refusal), sqlite) << panel().join('|').toStdString();
-        script().clear();
-        script().answer(true);
-        vextest::click(w, grid ? "Button_tj" : "Button2");
+        const optest::CheckedAndSubmitted r = optest::checkThenSubmit(grid.get(), list.get(), script(), 1);
+        EXPECT_EQ(r.listed.contains(c.refusal), sqlite) << r.listed.join('|').toStdString();
         if (sqlite) {
-            EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+            EXPECT_EQ(r.said, c.refusal) << r.told.toStdString();
             EXPECT_EQ(vextest::count(db(), "buhuo_bill", "bill_id = ?", {no}), 0);
             EXPECT_EQ(lines(no), 0);
         } else {

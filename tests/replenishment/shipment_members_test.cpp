@@ -589,8 +589,7 @@ TEST_F(ShipmentMembersTest, ShipmentRefusesALineTheSetCannotKeep)
     const bool sqlite = engine() == db::Engine::SQLite;
     stockIn("K1", A, "9");
     stockIn("K1", F, "9");
-    const QString line = QStringLiteral("数量“7”乘单价“411522630041.15”的金额“2880658410288.05”位数太多：SQLite "
-                                        "数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    const QString line = optest::unkeptLineText("7", "411522630041.15", "2880658410288.05");
     struct Case {
         const char *window;
         QString goods, refusal; // refusal: what 检验 lists and 提交 says on SQLite
@@ -611,16 +610,10 @@ TEST_F(ShipmentMembersTest, ShipmentRefusesALineTheSetCannotKeep)
             list = goodsWindow(c.window, h);
             addRow(list.get(), "ab", "C1", "7", "411522630041.15");
         }
-        QWidget *w = grid ? static_cast<QWidget *>(grid.get()) : list.get();
-        const auto panel = [&] { return grid ? grid->Panel_msg->lines() : list->Panel4->lines(); };
-        script().clear();
-        vextest::click(w, "Button4");
-        EXPECT_EQ(panel().contains(c.refusal), sqlite) << panel().join('|').toStdString();
-        script().clear();
-        script().answer(true);
-        vextest::click(w, grid ? "Button_tj" : "Button2");
+        const optest::CheckedAndSubmitted r = optest::checkThenSubmit(grid.get(), list.get(), script(), 1);
+        EXPECT_EQ(r.listed.contains(c.refusal), sqlite) << r.listed.join('|').toStdString();
         if (sqlite) {
-            EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+            EXPECT_EQ(r.said, c.refusal) << r.told.toStdString();
             EXPECT_EQ(headers(), 0);
             EXPECT_EQ(lines(h.billNo), QStringList());
         } else {

@@ -275,8 +275,7 @@ TEST_F(TransferTest, TransferOutRefusesALineTheSetCannotKeep)
 {
     const bool sqlite = engine() == db::Engine::SQLite;
     stockK1();
-    const QString line = QStringLiteral("数量“3”乘单价“393800063565.48”的金额“1181400190696.44”位数太多：SQLite "
-                                        "数据库不能精确保存它的最后一位小数，请减少位数后重新输入！");
+    const QString line = optest::unkeptLineText("3", "393800063565.48", "1181400190696.44");
     struct Case {
         const char *window;
         QString goods, refusal, held; // refusal: what 检验 lists and 提交 says on SQLite; held: K1's stock before
@@ -297,16 +296,10 @@ TEST_F(TransferTest, TransferOutRefusesALineTheSetCannotKeep)
             list = open<GoodsListWindow>(c.window, transferHeader("K1", "K2"));
             listReady(list.get(), "3", "393800063565.48");
         }
-        QWidget *w = grid ? static_cast<QWidget *>(grid.get()) : list.get();
-        const auto panel = [&] { return grid ? grid->Panel_msg->lines() : list->Panel4->lines(); };
-        script().clear();
-        vextest::click(w, "Button4");
-        EXPECT_EQ(panel().contains(c.refusal), sqlite) << panel().join('|').toStdString();
-        script().clear();
-        script().answer(true).answer(true);
-        vextest::click(w, grid ? "Button_tj" : "Button2");
+        const optest::CheckedAndSubmitted r = optest::checkThenSubmit(grid.get(), list.get(), script(), 2);
+        EXPECT_EQ(r.listed.contains(c.refusal), sqlite) << r.listed.join('|').toStdString();
         if (sqlite) {
-            EXPECT_EQ(script().lastText(), c.refusal) << script().texts().join('|').toStdString();
+            EXPECT_EQ(r.said, c.refusal) << r.told.toStdString();
             EXPECT_EQ(vextest::count(db(), "store_bill", "flag = 'B'"), 0);
             EXPECT_EQ(stock("K1", c.goods), c.held);
         } else {
