@@ -6,7 +6,6 @@
 #include "optical/lens_rules.h"
 #include "optical/text_file.h"
 #include "platform/db/db.h"
-#include "platform/db/engine_amounts.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "platform/report/report.h"
@@ -467,11 +466,7 @@ QList<GoodsList::Line> GoodsList::buildLines(const bills::BillHeader &h, const G
         if (!p)
             throw db::Refusal(QString(), ui::numberRefusalText(label + QStringLiteral("的价格"), r.danjia,
                                                                label + QStringLiteral("的位置还没有填写价格信息!")));
-        const auto money = db::Decimal::lineMoney(*q, *p);
-        if (!money)
-            throw db::Refusal(QString(), label + QStringLiteral("：") + db::Decimal::lineMoneyText(r.shuliang.trimmed(), r.danjia.trimmed()) +
-                            QStringLiteral(",提交失败!"));
-        db::refuseUnkept(db_, label + QStringLiteral("：") + lineMoneyName(r.shuliang, r.danjia), *money);
+        requireLineMoney(db_, label, *q, *p, r.shuliang, r.danjia);
         const QString code = goodsCode(n, h, sel, r);
         // Two rows of one goods would be one line of the bill holding only the later row's quantity: the list is
         // refused, naming both rows, and the clerk merges them.

@@ -62,6 +62,18 @@ QString lineMoneyFault(const QSqlDatabase &db, db::Decimal qty, db::Decimal pric
     return QString();
 }
 
+db::Decimal requireLineMoney(const QSqlDatabase &db, const QString &label, db::Decimal qty, db::Decimal price,
+                             const QString &qtyText, const QString &priceText)
+{
+    const auto money = db::Decimal::lineMoney(qty, price);
+    if (!money)
+        throw db::Refusal(QString(), label + QStringLiteral("：") +
+                                         db::Decimal::lineMoneyText(qtyText.trimmed(), priceText.trimmed()) +
+                                         QStringLiteral(",提交失败!"));
+    db::refuseUnkept(db, label + QStringLiteral("：") + lineMoneyName(qtyText, priceText), *money);
+    return *money;
+}
+
 bool LensRange::covers(const db::Decimal &sphere, const db::Decimal &cylinder) const
 {
     return qBegin && qEnd && zBegin && zEnd && *qBegin <= sphere && sphere <= *qEnd && *zBegin <= cylinder &&
@@ -416,11 +428,7 @@ QList<LensGrid::Line> LensGrid::buildLines(const bills::BillHeader &h, const Len
                 throw db::Refusal(QString(), ui::numberRefusalText(label + QStringLiteral("的价格"), cell.price,
                                                                    label + QStringLiteral("的价格“%1”不是数字,提交失败!")
                                                                                .arg(cell.price)));
-            const auto money = db::Decimal::lineMoney(*q, *p);
-            if (!money)
-                throw db::Refusal(QString(), label + QStringLiteral("：") + db::Decimal::lineMoneyText(cell.qty, cell.price) +
-                                QStringLiteral(",提交失败!"));
-            db::refuseUnkept(db_, label + QStringLiteral("：") + lineMoneyName(cell.qty, cell.price), *money);
+            requireLineMoney(db_, label, *q, *p, cell.qty, cell.price);
             Line l{row.jsds, z, {}};
             l.line.materialId = code.materialId;
             l.line.amount = *q;

@@ -158,6 +158,10 @@ QString lineMoneyName(const QString &qty, const QString &price);
 // the head windows refuse such a line in: on SQLite 7 × 411522630041.15); empty when it is good.
 QString lineMoneyFault(const QSqlDatabase &db, db::Decimal qty, db::Decimal price, const QString &qtyText,
                        const QString &priceText);
+// Inside a submit's write: the money of a line of qty × price, refused (db::Refusal, the line named by label) when it
+// lies beyond the range of money (",提交失败!" after the words) or the engine of db cannot keep it.
+db::Decimal requireLineMoney(const QSqlDatabase &db, const QString &label, db::Decimal qty, db::Decimal price,
+                             const QString &qtyText, const QString &priceText);
 
 // The work rows of key filled from a stored batch lens bill (yj_jpbillchange, in its own transaction), or emptied
 // when billNo is empty. Throws db::Error.

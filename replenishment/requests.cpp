@@ -2,7 +2,6 @@
 #include "optical/goods_rules.h"
 #include "optical/lens_rules.h"
 #include "platform/db/db.h"
-#include "platform/db/engine_amounts.h"
 #include "platform/db/write.h"
 #include "platform/ui/money.h"
 
@@ -144,12 +143,7 @@ RequestResult submitLensRequest(const QSqlDatabase &db, LensGrid &grid, const Re
                                                                         .arg(cell.price)));
                 if (!goodsExists(db, code.materialId))
                     throw db::Refusal(QString(), where + QStringLiteral("不存在,请手工添加后再进行校验,提交失败!"));
-                const auto money = db::Decimal::lineMoney(*q, *p);
-                if (!money)
-                    throw db::Refusal(QString(), where + QStringLiteral("：")
-                                                     + db::Decimal::lineMoneyText(cell.qty, cell.price)
-                                                     + QStringLiteral(",提交失败!"));
-                db::refuseUnkept(db, where + QStringLiteral("：") + lineMoneyName(cell.qty, cell.price), *money);
+                requireLineMoney(db, where, *q, *p, cell.qty, cell.price);
                 bills::BillLine l;
                 l.materialId = code.materialId;
                 l.qj = code.qj;
