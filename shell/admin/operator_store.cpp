@@ -119,7 +119,11 @@ void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &ro
 void setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest)
 {
     db::Write(db).run([&] {
-        db::exec(db, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"), {passwordDigest, id});
+        QSqlQuery q = db::exec(db, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"),
+                               {passwordDigest, id});
+        if (q.numRowsAffected() == 0)
+            throw db::Refusal(ui::kInfo, QStringLiteral("没有用户编码为“%1”的操作员，密码没有改动！").arg(id),
+                              QStringLiteral("Edit_id"));
     });
 }
 

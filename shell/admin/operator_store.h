@@ -37,7 +37,7 @@ void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &ro
 // Whether the operator's row of room may manage the operators (用户及权限 and its menu granted): the administration
 // right, which upgrading a shared set also takes.
 bool managesOperators(const QSqlDatabase &db, const QString &id, const QString &room);
-// Sets the digest of every row of the operator.
+// Sets the digest of every row of the operator; refused (nothing changed) when no operator has the id.
 void setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest);
 // Replaces the digest of the operator's row of room when oldDigest is the one stored; refused (nothing changed) when
 // it is not.

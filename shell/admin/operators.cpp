@@ -351,8 +351,17 @@ void TForm_clzhgl::BitBtn6Click()
         Edit_name->setFocus();
         return;
     }
-    // The administrator is told the password given, to pass it on to the operator.
+    // The administrator is told the password given, to pass it on to the operator. A setting the login would not
+    // take (empty, or with characters GBK cannot hold) gives no password at all.
     const QString given = resetPassword().trimmed();
+    if (const sys::PasswordFault fault = sys::passwordFault(given); fault != sys::PasswordFault::None) {
+        ui::info(kInfo, QStringLiteral("初始化密码没有执行：程序目录的 DATAEXP.ini 的 [SETTINGS] 中 ResetPassword %1，"
+                                       "登录不能使用这样的密码。请修改 ResetPassword 后再试。")
+                            .arg(fault == sys::PasswordFault::Empty
+                                     ? QStringLiteral("是空的")
+                                     : QStringLiteral("含有不能使用的字符（如表情符号或生僻字）")));
+        return;
+    }
     view_.write([&] { admin::setOperatorPassword(DM->ADOConnection, id, sys::passwordDigest(given)); },
                 {.saved = QStringLiteral("密码初始化成功!新密码为：") + given}, [this] { reopenOperators(); });
 }

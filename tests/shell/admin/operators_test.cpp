@@ -363,6 +363,50 @@ TEST_F(OperatorTest, ResetPasswordUsesTheSetting)
     }
 }
 
+// 初始化密码 gives a password only to an operator there is, and only one the login takes: a mistyped 用户编码 or a
+// ResetPassword setting that is empty or holds characters GBK cannot hold is refused in words, with nothing changed.
+TEST_F(OperatorTest, AResetForNobodyOrWithASettingTheLoginRefusesChangesNothing)
+{
+    const QString stored = sys::MD5Hex("123");
+    vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES ('001', 'a', ?, 'K01')",
+                  {stored});
+    const auto passwords = [this] {
+        QStringList rows;
+        db::Result r = db::exec(db(), "SELECT user_id, factory_id, password FROM sys_user ORDER BY 1, 2");
+        while (r.next())
+            rows << r.value(0).toString() + ' ' + r.value(1).toString() + ' ' + r.value(2).toString();
+        return rows;
+    };
+    const QStringList before = passwords();
+    TForm_clzhgl w;
+    w.show();
+    type(&w, "Edit_name", "a");
+    const QString setting = QStringLiteral("初始化密码没有执行：程序目录的 DATAEXP.ini 的 [SETTINGS] 中 ResetPassword %1，"
+                                           "登录不能使用这样的密码。请修改 ResetPassword 后再试。");
+    const struct {
+        const char *id, *settings;
+        QString told;
+    } cases[] = {
+        {"0001", "", QStringLiteral("没有用户编码为“0001”的操作员，密码没有改动！")},
+        {"002", "ResetPassword=k9Pass", QStringLiteral("没有用户编码为“002”的操作员，密码没有改动！")},
+        {"001", "ResetPassword=", setting.arg(QStringLiteral("是空的"))},
+        {"001", "ResetPassword=   ", setting.arg(QStringLiteral("是空的"))},
+        {"001", "ResetPassword=pw😀", setting.arg(QStringLiteral("含有不能使用的字符（如表情符号或生僻字）"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settings);
+        writeSettings(QString::fromUtf8(c.settings));
+        type(&w, "Edit_id", QString::fromUtf8(c.id));
+        script().clear();
+        click(&w, "BitBtn6");
+        EXPECT_EQ(script().texts(), QStringList{c.told});
+        EXPECT_EQ(passwords(), before);
+        if (c.told.startsWith(QStringLiteral("没有用户编码"))) {
+            EXPECT_EQ(w.focusWidget(), w.findChild<QWidget *>("Edit_id"));
+        }
+    }
+}
+
 TEST_F(OperatorTest, RightsSavedAreWhatTheTreeShowsAndWhatTheMenuShows)
 {
     vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES ('op1', '小王', ?, 'admin')",
