@@ -58,6 +58,7 @@ Told toldAs(const QStringList &messages)
         else if (m == QString::fromUtf8(db::kSavedNotShown))
             saved = true;
         else if (m.contains(QStringLiteral("失败")) || m.contains(QStringLiteral("没有保存")) || m.contains(QStringLiteral("未能保存")) ||
+                 m.contains(QStringLiteral("没有完成")) ||
                  m.contains(QStringLiteral("不成功")) || m.contains(QStringLiteral("没有执行")) ||
                  m.contains(QStringLiteral("refused at commit")))
             notSaved = true;

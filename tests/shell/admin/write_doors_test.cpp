@@ -519,8 +519,9 @@ TEST_F(AdminDoors, AWriteNoRowMadeAsItsOwnIsReportedUncovered)
 }
 
 // What a press told is read as a whole: a success told beside a failure or an unknown outcome, in either order,
-// leaves the user unable to tell what happened.
-TEST(ToldAs, TextsOfDifferentOutcomesForOnePressAreUnclear)
+// leaves the user unable to tell what happened. Words of a press that did not go through are a failure, though they
+// hold those of a success ("没有完成").
+TEST(ToldAs, WhatAPressToldIsReadAsAWhole)
 {
     using vextest::Told;
     const struct {
@@ -531,6 +532,8 @@ TEST(ToldAs, TextsOfDifferentOutcomesForOnePressAreUnclear)
         {{QStringLiteral("修改失败！"), QStringLiteral("修改成功！")}, Told::Unclear},
         {{QStringLiteral("保存成功！"), QStringLiteral("无法确定是否已经保存")}, Told::Unclear},
         {{QStringLiteral("已重新读出"), QStringLiteral("修改失败！")}, Told::NotSaved},
+        {{QStringLiteral("收银没有完成：\n数据正被其他工作站使用，请稍后重试")}, Told::NotSaved},
+        {{QStringLiteral("收银完成")}, Told::Saved},
     };
     for (const auto &c : cases)
         EXPECT_STREQ(vextest::toldName(vextest::toldAs(c.told)), vextest::toldName(c.as))
