@@ -3,6 +3,7 @@
 #include "bills/bill_writes.h"
 #include "bills/take_over.h"
 #include "database/schema/schema.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/db.h"
 #include "platform/grid/dataset.h"
 #include "platform/report/report.h"
@@ -240,8 +241,9 @@ std::pair<QString, QString> BillStore::totals(const QString &billNo) const
 {
     QSqlQuery q =
         db::exec(db_,
-                 QStringLiteral("SELECT SUM(a.amount), SUM(a.fact_money) FROM %1 a WHERE a.bill_id = ? AND %2")
-                     .arg(kind_->lineTable, lineOfBill()),
+                 QStringLiteral("SELECT %3, %4 FROM %1 a WHERE a.bill_id = ? AND %2")
+                     .arg(kind_->lineTable, lineOfBill(), db::exactSumOf(db::engineOf(db_), QStringLiteral("a.amount")),
+                          db::exactSumOf(db::engineOf(db_), QStringLiteral("a.fact_money"))),
                  QVariantList{billNo.trimmed()} + kind_->identity().key(billNo));
     if (!q.next() || q.value(0).isNull())
         return {QString(), QString()};
@@ -364,10 +366,12 @@ void BillStore::bindClassSums(report::Report &r, const QString &billNo) const
         r.setVariable(QStringLiteral("var_je%1").arg(n), QStringLiteral("0"));
     }
     db::Result sums = db::exec(db_,
-                               QStringLiteral("SELECT b.class_id, SUM(a.amount), SUM(a.fact_money) FROM %1 a JOIN "
+                               QStringLiteral("SELECT b.class_id, %2, %3 FROM %1 a JOIN "
                                               "material_list b ON b.material_id = a.material_id WHERE a.bill_id = ? "
                                               "GROUP BY b.class_id")
-                                   .arg(kind_->lineTable),
+                                   .arg(kind_->lineTable,
+                                        db::exactSumOf(db::engineOf(db_), QStringLiteral("a.amount")),
+                                        db::exactSumOf(db::engineOf(db_), QStringLiteral("a.fact_money"))),
                                {b});
     while (sums.next()) {
         bool ok = false;
@@ -398,10 +402,10 @@ QStringList BillStore::lineGoods(const QString &billNo) const
 BillMoney BillStore::money(const QString &billNo) const
 {
     BillMoney m;
-    m.total = exactSum(db_, QStringLiteral("SELECT fact_money FROM %1 WHERE bill_id = ?").arg(kind_->lineTable),
+    m.total = db::exactSum(db_, QStringLiteral("SELECT fact_money FROM %1 WHERE bill_id = ?").arg(kind_->lineTable),
                        {billNo.trimmed()});
     if (kind_->head.money == MoneyBox::Settlement)
-        m.paid = exactSum(db_, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"),
+        m.paid = db::exactSum(db_, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"),
                           {billNo.trimmed()});
     return m;
 }

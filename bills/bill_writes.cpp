@@ -72,19 +72,6 @@ void insertNewHeader(const QSqlDatabase &db, const QString &headerTable, const B
     }
 }
 
-db::Decimal exactSum(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
-{
-    // PostgreSQL's numeric SUM is exact.
-    if (db::engineOf(db) != db::Engine::SQLite)
-        return db::Decimal::fromVariant(
-            db::scalar(db, QStringLiteral("SELECT SUM(s.v) FROM (%1) AS s(v)").arg(sql), params));
-    db::Decimal sum;
-    db::Result r = db::exec(db, sql, params);
-    while (r.next())
-        sum += db::Decimal::fromVariant(r.value(0));
-    return sum;
-}
-
 void requireKept(const QSqlDatabase &db, const QString &what, db::Decimal figure, const QString &focus)
 {
     try {
@@ -124,8 +111,8 @@ void updateSettlement(const QSqlDatabase &db, const BillIdentity &id, const QStr
 {
     const QString no = billNo.trimmed();
     BillMoney m;
-    m.paid = exactSum(db, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"), {no});
-    m.total = exactSum(db, QStringLiteral("SELECT fact_money FROM store_bill_list WHERE bill_id = ?"), {no});
+    m.paid = db::exactSum(db, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"), {no});
+    m.total = db::exactSum(db, QStringLiteral("SELECT fact_money FROM store_bill_list WHERE bill_id = ?"), {no});
     writeSettlement(db, id, no, m);
 }
 

@@ -56,10 +56,6 @@ struct Auditor {
 void writeSettlement(const QSqlDatabase &db, const BillIdentity &id, const QString &billNo, const BillMoney &m,
                      const Auditor *audit = nullptr);
 
-// The sum of the amounts a query's one column reads, added exactly: SQLite's SUM adds 8-byte REALs, which can lose
-// the last decimal of a sum whose every amount is kept, so there the amounts are read and added here.
-db::Decimal exactSum(const QSqlDatabase &db, const QString &sql, const QVariantList &params);
-
 // Refuses a figure a write stores, added up from what was typed, when the engine of db cannot keep it to its last
 // decimal: db::refuseUnkept's words, `what` naming the figure as the clerk knows it ("保存后本单总金额"), in an
 // information box on the box named focus (none: no box). Run inside the write, before the figure is written.

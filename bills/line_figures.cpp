@@ -1,6 +1,7 @@
 #include "bills/bill_writes.h"
 #include "database/procedures/movement_types.h"
 #include "database/procedures/stock_ledger.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/ui/ui.h"
 
 #include <QMap>
@@ -286,8 +287,8 @@ void requireBillLinesInRange(const QSqlDatabase &db, const BillIdentity &id, con
         bill.roomId = r.value(0).toString().trimmed();
         bill.otherRoomId = r.value(1).toString().trimmed();
         bill.date = stored.date;
-        bill.total = exactSum(db, QStringLiteral("SELECT fact_money FROM store_bill_list WHERE bill_id = ?"), {no});
-        bill.paid = exactSum(db, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"), {no});
+        bill.total = db::exactSum(db, QStringLiteral("SELECT fact_money FROM store_bill_list WHERE bill_id = ?"), {no});
+        bill.paid = db::exactSum(db, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"), {no});
     }
     bill.curryear = ledger::StockLedger(db).curryear();
     // Each goods once, its lines summed, in the order first named.

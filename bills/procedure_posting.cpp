@@ -4,6 +4,7 @@
 #include "bills/line_refusals.h"
 #include "database/procedures/goods_locks.h"
 #include "database/procedures/stock_ledger.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
 #include "platform/ui/ui.h"
@@ -85,7 +86,7 @@ try {
         // added, so two workstations adding to one line both count.
         bool addedTo = false;
         if (action == LineAction::AddToLine && before != Outcome::NoBill) {
-            const db::Decimal held = exactSum(
+            const db::Decimal held = db::exactSum(
                 db_, QStringLiteral("SELECT amount FROM %1 WHERE bill_id = ? AND material_id = ?").arg(kind.lineTable),
                 {head.billNo.trimmed(), line.materialId.trimmed()});
             addedTo = !held.isZero();

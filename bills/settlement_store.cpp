@@ -1,5 +1,6 @@
 #include "bills/bill_store.h"
 #include "bills/bill_writes.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/db.h"
 #include "platform/db/write.h"
 #include "platform/grid/dataset.h"
@@ -19,7 +20,7 @@ void SettlementStore::payments(grid::Dataset *into, const QString &billNo) const
 SettlementStore::Payable SettlementStore::payable(const QString &billNo, const QString &lineTable) const
 {
     Payable p;
-    p.total = exactSum(db_, QStringLiteral("SELECT fact_money FROM %1 WHERE bill_id = ?").arg(lineTable),
+    p.total = db::exactSum(db_, QStringLiteral("SELECT fact_money FROM %1 WHERE bill_id = ?").arg(lineTable),
                        {billNo.trimmed()});
     p.paid = paid(billNo);
     return p;
@@ -40,13 +41,13 @@ void SettlementStore::requireBill(const QString &billNo) const
 
 db::Decimal SettlementStore::paid(const QString &billNo) const
 {
-    return exactSum(db_, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"),
+    return db::exactSum(db_, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE bill_no = ?"),
                     {billNo.trimmed()});
 }
 
 db::Decimal SettlementStore::payment(qint64 id, const QString &billNo) const
 {
-    return exactSum(db_, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE id = ? AND bill_no = ?"),
+    return db::exactSum(db_, QStringLiteral("SELECT givepart_money FROM owe_money_list WHERE id = ? AND bill_no = ?"),
                     {id, billNo.trimmed()});
 }
 

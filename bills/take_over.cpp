@@ -4,6 +4,7 @@
 #include "bills/bill_writes.h"
 #include "bills/kind_registry.h"
 #include "database/records/takings.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/db.h"
 #include "platform/db/write.h"
 #include "platform/ui/ui.h"
@@ -381,9 +382,10 @@ void copyStoredBill(const QSqlDatabase &db, const BillKind &kind, const BillHead
     QStringList goods;
     db::Result l = db::exec(db,
                             rule.linePerGoods
-                                ? QStringLiteral("SELECT material_id, SUM(amount), MAX(unit_price), MAX(unit), MAX(qj), "
+                                ? QStringLiteral("SELECT material_id, %1, MAX(unit_price), MAX(unit), MAX(qj), "
                                                  "MAX(zj), MAX(note), NULL FROM store_bill_list WHERE bill_id = ? "
                                                  "GROUP BY material_id ORDER BY material_id")
+                                      .arg(db::exactSumOf(db::engineOf(db), QStringLiteral("amount")))
                                 : QStringLiteral("SELECT material_id, amount, unit_price, unit, NULL, NULL, note, "
                                                  "fact_money FROM store_bill_list WHERE bill_id = ? ORDER BY id"),
                             {src});
@@ -404,6 +406,12 @@ void copyStoredBill(const QSqlDatabase &db, const BillKind &kind, const BillHead
             money = db::Decimal::lineMoney(v.amount, v.unitPrice);
         if (!money)
             throw db::Refusal(ui::kInfo, db::Decimal::lineMoneyText(v.amount.toString(), v.unitPrice.toString()));
+        // The goods' line of the copy stores its money as it was worked out, or the copy is refused.
+        if (rule.linePerGoods)
+            db::refuseUnkept(db,
+                             QStringLiteral("商品“%1”的数量“%2”乘单价“%3”的金额")
+                                 .arg(v.materialId, v.amount.toString(), v.unitPrice.toString()),
+                             *money);
         moves.append({v.materialId, v.amount, *money});
         wanted[v.materialId] += v.amount;
         if (!goods.contains(v.materialId))

@@ -5,6 +5,7 @@
 #include "optical/lens_grid.h"
 #include "optical/lens_rules.h"
 #include "optical/text_file.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/db.h"
 #include "platform/db/procs.h"
 #include "platform/db/write.h"
@@ -703,9 +704,9 @@ void bindClassPrint(report::Report &r, const QSqlDatabase &db, const QString &li
     lines.lineTable = lineTable;
     bills::BillStore(db, lines).bindClassSums(r, bill);
     db::Result t = db::exec(db,
-                            QStringLiteral("SELECT COUNT(*), SUM(l.fact_money) FROM %1 l JOIN material_list m ON "
+                            QStringLiteral("SELECT COUNT(*), %2 FROM %1 l JOIN material_list m ON "
                                            "m.material_id = l.material_id WHERE l.bill_id = ?")
-                                .arg(lineTable),
+                                .arg(lineTable, db::exactSumOf(db::engineOf(db), QStringLiteral("l.fact_money"))),
                             {bill});
     const bool any = t.next() && t.value(0).toInt() > 0;
     r.setVariable(QStringLiteral("var_zje"), any ? db::Decimal::fromVariant(t.value(1)).toString() : QString());

@@ -108,14 +108,25 @@ void writeStoreTotals(ledger::StockLedger &led, const QString &billId, const QSt
                       const QList<PostedLine> &posted)
 {
     // PostgreSQL may take the posted lines in the same statement, which does not see them: the sum is that of the
-    // stored lines but the posted ones (stored already or not), plus the posted ones' money. SQLite runs the writes
-    // in order, and sums every line as stored (its sums are of binary numbers, whose result depends on the order).
+    // stored lines but the posted ones (stored already or not), plus the posted ones' money; its numerics add up
+    // exactly. SQLite adds REALs as doubles: there every line as stored is summed exactly, and the total and what is
+    // outstanding are stored as those exact figures, or refused when SQLite cannot keep them.
     if (db::engineOf(led.db()) == db::Engine::SQLite) {
-        // The sum once, for both columns.
-        led.write(QStringLiteral("UPDATE store_bill SET (total_money, wjzbfje) = (SELECT t.s, t.s - "
-                                 "COALESCE(store_bill.jzbfje, 0) FROM (SELECT COALESCE(SUM(fact_money), 0) AS s FROM "
-                                 "store_bill_list WHERE bill_id = ?) AS t) WHERE bill_id = ?"),
-                  {billId, billId});
+        const QSqlDatabase &db = led.db();
+        led.flush(); // the lines are read back
+        sql::Query q(db, QStringLiteral("SELECT (SELECT %1 FROM store_bill_list WHERE bill_id = ?), jzbfje FROM "
+                                       "store_bill WHERE bill_id = ?")
+                            .arg(db::exactSumOf(db::Engine::SQLite, QStringLiteral("fact_money"))));
+        q.add(billId).add(billId);
+        q.exec();
+        if (!q.next())
+            return;
+        const Decimal total = Decimal::fromVariant(q.value(0));
+        const Decimal open = total - Decimal::fromVariant(q.value(1));
+        db::refuseUnkept(db, QStringLiteral("保存后本单总金额"), total);
+        db::refuseUnkept(db, QStringLiteral("保存后本单未还金额"), open);
+        led.write(QStringLiteral("UPDATE store_bill SET total_money = ?, wjzbfje = ? WHERE bill_id = ?"),
+                  {total.toVariant(), open.toVariant(), billId});
         return;
     }
     QString others = QStringLiteral("bill_id = ?");
@@ -170,8 +181,9 @@ void writeStocktakeSummary(const QSqlDatabase &db, const QString &billId, const 
                  {billId, goods, cbhsfs, sp.toVariant(), dn.toVariant(), amount.toVariant(), money.toVariant(),
                   price.toVariant(), unit});
     }
-    const Decimal total = Decimal::fromVariant(
-        sql::scalar(db, QStringLiteral("SELECT SUM(fact_money) FROM pd_bill_list WHERE bill_id = ?"), {billId}));
+    const Decimal total =
+        db::exactSum(db, QStringLiteral("SELECT fact_money FROM pd_bill_list WHERE bill_id = ?"), {billId});
+    db::refuseUnkept(db, QStringLiteral("保存后本单总金额"), total);
     sql::exec(db, QStringLiteral("UPDATE pd_bill SET total_money = ? WHERE bill_id = ?"), {total.toVariant(), billId});
 }
 

@@ -4,6 +4,7 @@
 #include "database/procedures/movement_types.h"
 #include "database/procedures/procedures.h"
 #include "database/procedures/bill_moments.h"
+#include "platform/db/engine_amounts.h"
 
 namespace procedures {
 
@@ -243,6 +244,9 @@ void jxc_sptj(db::ProcCall &call)
         while (rq.next())
             after += ledger::mulR2(Decimal::fromVariant(rq.value(0)), price);
         const Decimal before = Q > Decimal() ? ledger::divR4(V, Q) : led.avgPrice(goods);
+        // The figures the price gives the line, as stored, or refused before the stock is revalued.
+        db::refuseUnkept(c, QStringLiteral("调整后金额"), after);
+        db::refuseUnkept(c, QStringLiteral("差价金额"), V - after);
         led.revalue(mk, *when, price);
         sql::exec(c,
                  QStringLiteral("INSERT INTO tj_bill_list (bill_id, material_id, amount, tjq_unit_price, tjq_money, "
@@ -257,8 +261,9 @@ void jxc_sptj(db::ProcCall &call)
         led.reverse(mk);
         sql::exec(c, QStringLiteral("DELETE FROM tj_bill_list WHERE bill_id = ? AND material_id = ?"), {billId, goods});
     }
-    const Decimal total = Decimal::fromVariant(
-        sql::scalar(c, QStringLiteral("SELECT SUM(fact_money) FROM tj_bill_list WHERE bill_id = ?"), {billId}));
+    const Decimal total =
+        db::exactSum(c, QStringLiteral("SELECT fact_money FROM tj_bill_list WHERE bill_id = ?"), {billId});
+    db::refuseUnkept(c, QStringLiteral("保存后本单总金额"), total);
     sql::exec(c, QStringLiteral("UPDATE tj_bill SET total_money = ? WHERE bill_id = ?"), {total.toVariant(), billId});
     led.refresh(goods);
     call.setOut(QStringLiteral("@current_num"), 0);

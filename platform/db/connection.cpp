@@ -51,8 +51,11 @@ void configure(const QSqlDatabase &db)
         // Room for the connection's small allocations (its kept statements hold much of the default), so running a
         // statement rarely goes to the heap, where the library keeps such memory (the system's does not: its small
         // allocations go to the block cache, sqlite_memory.h). Set first: the connection must hold none of it yet.
-        if (sqlite3 *h = sqlite::handleOf(db))
+        if (sqlite3 *h = sqlite::handleOf(db)) {
             sqlite3_db_config(h, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 1200, 1000);
+            if (!sqlite::installExactSum(h))
+                throw Error(QStringLiteral("无法打开数据库：SQLite 没有接受程序的求和函数"));
+        }
         execRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         execRaw(db, QStringLiteral("PRAGMA busy_timeout=10000"));
         execRaw(db, QStringLiteral("PRAGMA foreign_keys=OFF"));
@@ -297,6 +300,8 @@ QSqlDatabase openReadOnly(const ConnectionSpec &spec, const QString &connectionN
     db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QLatin1Char('?') + options);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     if (!db.open())
+        refuseOpen(db, refused, ErrorKind::Other, QStringLiteral("open read-only ") + path);
+    if (sqlite3 *h = sqlite::handleOf(db); !h || !sqlite::installExactSum(h))
         refuseOpen(db, refused, ErrorKind::Other, QStringLiteral("open read-only ") + path);
     {
         QMutexLocker l(&stateMutex);

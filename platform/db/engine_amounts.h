@@ -24,6 +24,18 @@ QString unkeptText(const QString &what, const QString &shown);
 // nothing of the write is kept. `what` names the figure for the user ("总金额").
 void refuseUnkept(const QSqlDatabase &db, const QString &what, Decimal amount);
 
+// The exact sum of amounts, the one every layer adds stored figures up with (a bill's total, what is paid or owed, a
+// stocktake's or price change's total, a footer's sum). PostgreSQL's SUM of numerics is exact. SQLite's SUM adds
+// REALs as doubles, which lose the cents of a large sum (411522630041.15 + 0.03 comes to 411522630041.1801): there
+// the program's own aggregate `vex_exact_sum` reads each value as Decimal::fromVariant does and adds them exactly.
+// Over no value the sum is NULL; a whole sum is an integer, any other its exact decimal text; a sum beyond the range
+// of a number (or of a value beyond it) is a REAL near it, which Decimal refuses.
+//
+// exactSumOf: the aggregate of the engine over an expression of the statement ("fact_money" → "SUM(fact_money)").
+QString exactSumOf(Engine engine, const QString &expression);
+// The exact sum of the first column of the statement's rows (0 when it has none); a sum beyond the range throws.
+Decimal exactSum(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+
 // The engine of the account set the program works on, for the layers that judge a typed amount without a connection
 // at hand (ui::boxNumber): the program registers its lookup (the set's connection). nullopt without a lookup or a set.
 using SetEngineLookup = std::optional<Engine> (*)();

@@ -8,6 +8,7 @@
 #include "platform/db/db.h"
 #include "platform/db/door.h"
 #include "platform/db/decimal.h"
+#include "platform/db/engine_amounts.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -1111,24 +1112,9 @@ QString Dataset::sumStatement(int field) const
     if (shape.orderBy >= 0 && !shape.limited && shape.marksBefore(shape.orderBy) == int(shape.marks.size()))
         rows.truncate(shape.orderBy);
     const QString column = QStringLiteral("summed_rows.") + quotedName(fields_[size_t(field)].name);
-    if (db::engineOf(db_) != db::Engine::SQLite)
-        return QStringLiteral("SELECT SUM(") + column + QStringLiteral(") FROM (") + rows +
-               QStringLiteral("\n) AS summed_rows");
-    // SQLite sums REALs as doubles, which lose the cents of a large sum (33333333333300 three times and 0.33 297
-    // times sum to 99999999999997.4531). Each value is split into its whole part and its ten-thousandths, both
-    // summed exactly as integers; the sum comes as the exact decimal text of their total (a whole sum as an
-    // integer, and one past 64 bits as a REAL). A whole or fraction sum past 64 bits fails the statement (SQLite's
-    // integer overflow): the records are then summed one by one.
-    static const QString exactSum = QStringLiteral(
-        "SELECT CASE WHEN fractions IS NULL OR fractions = 0 THEN whole "
-        "WHEN typeof(whole * 10000 + fractions) <> 'integer' THEN whole + fractions / 10000.0 "
-        "ELSE CASE WHEN whole * 10000 + fractions < 0 THEN '-' ELSE '' END || "
-        "(abs(whole * 10000 + fractions) / 10000) || '.' || "
-        "substr('0000' || (abs(whole * 10000 + fractions) % 10000), -4) END "
-        "FROM (SELECT SUM(CAST(v AS INTEGER)) AS whole, "
-        "SUM(CAST(round((v - CAST(v AS INTEGER)) * 10000) AS INTEGER)) AS fractions FROM (SELECT ");
-    return exactSum + column + QStringLiteral(" AS v FROM (") + rows +
-           QStringLiteral("\n) AS summed_rows) AS amounts) AS exact_sum");
+    // Summed exactly on both engines (db::exactSumOf): the cents of a large sum are kept.
+    return QStringLiteral("SELECT ") + db::exactSumOf(db::engineOf(db_), column) + QStringLiteral(" FROM (") + rows +
+           QStringLiteral("\n) AS summed_rows");
 }
 
 QVariant Dataset::sumValue(int field, const QVariant &summed) const

@@ -3,6 +3,7 @@
 #include "tests/bills/bills_fixture.h"
 #include "bills/bill_date.h"
 #include "bills/line_refusals.h"
+#include "bills/settlement.h"
 #include "tests/support/line_cutter.h"
 #include "tests/support/other_workstation.h"
 #include "tests/support/refusing_commit.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <functional>
@@ -353,7 +355,9 @@ TEST_F(BillsTest, ALinesPriceAndMoneyAreStoredExactlyOrRefusedBeforePosting)
 
 // The figures a line adds up are stored exactly or refused before anything is posted: a receipt's total from its
 // lines, and a retail line a goods entered again adds to. SQLite keeps them in 8-byte REALs, which lose the last
-// decimal of 12345678901234.26 and of 3 × 393800063565.48; PostgreSQL keeps them as they are.
+// decimal of 12345678901234.26 and of 3 × 393800063565.48; PostgreSQL keeps them as they are. A total SQLite keeps
+// is stored as the exact sum of its lines, not as SQLite adds REALs up (411522630041.15 + 0.03 would be
+// 411522630041.1801), and paying it exactly settles the bill.
 TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
 {
     const bool lite = engine() == db::Engine::SQLite;
@@ -368,7 +372,8 @@ TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
         Posted first, second;
         const char *figure; // the figure added up, read by the bill number
         const char *before, *after; // before the second line, and after it where it is kept
-        const char *refusedOnSqlite;
+        const char *refusedOnSqlite; // nullptr: kept on both engines
+        bool paidInFull = false;     // the figure, a bill's total, paid in 结帐记录
     } cases[] = {
         {"a receipt's total", receipt, {"A1", "1", "12345678901234.25"}, {"B1", "1", "0.01"},
          "SELECT total_money FROM store_bill WHERE bill_id = ?", "12345678901234.25", "12345678901234.26",
@@ -378,6 +383,34 @@ TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
          "1181400190696.44",
          "本条明细加上已有数量后的总金额“1181400190696.44”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
          "请减少位数后重新输入！"},
+        {"a receipt's total SQLite keeps", receipt, {"A1", "1", "411522630041.15"}, {"B1", "1", "0.03"},
+         "SELECT total_money FROM store_bill WHERE bill_id = ?", "411522630041.15", "411522630041.18", nullptr, true},
+        {"a receipt's total of larger lines", receipt, {"A1", "1", "148601558066.1"}, {"B1", "1", "318140734607.33"},
+         "SELECT total_money FROM store_bill WHERE bill_id = ?", "148601558066.1", "466742292673.43", nullptr},
+    };
+    // 结帐记录 on the stored bill, as its head window opens it, paying `total` as typed: told inserted, the bill
+    // settled with nothing outstanding.
+    const auto payInFull = [&](const QString &billNo, const bills::BillKind &kind, const QString &total) {
+        bills::registerForms(); // a payment checks the right of the bill's window
+        const auto unregister = qScopeGuard([] { forms::unregisterAll(); });
+        TForm_qkjl w;
+        w.Edit_billno->setText(billNo);
+        w.Edit_khbh->setText(kind.entry.partnerFlag == QLatin1String("1") ? "S1" : "C1");
+        w.Edit_zje->setText(total);
+        w.Edit_djje->setText(total);
+        w.OweSide = kind.head.oweSide;
+        w.Identity = kind.identity();
+        w.show();
+        vextest::type(w.Edit_bchkje, total);
+        script().clear();
+        vextest::click(&w, "BitBtn_add");
+        EXPECT_EQ(script().texts(), QStringList{"数据插入成功！"});
+        db::Result bill = db::exec(db(), "SELECT jzbfje, wjzbfje, jzflag FROM store_bill WHERE bill_id = ?", {billNo});
+        ASSERT_TRUE(bill.next());
+        EXPECT_EQ(db::Decimal::fromVariant(bill.value(0)).toString(), total);
+        EXPECT_EQ(db::Decimal::fromVariant(bill.value(1)).toString(), "0");
+        EXPECT_EQ(bill.value(2).toString(), "1");
+        EXPECT_EQ(w.Edit_djje->text(), "0");
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -399,9 +432,15 @@ TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
         const int lines = vextest::count(db(), "store_bill_list");
         script().clear();
         post(c.second);
-        if (!lite) {
+        if (!lite || !c.refusedOnSqlite) {
             EXPECT_EQ(script().messages().size(), 0) << script().texts().join('|').toStdString();
             EXPECT_EQ(figure(), c.after);
+            EXPECT_EQ(db::Decimal::fromVariant(value("SELECT wjzbfje FROM store_bill WHERE bill_id = ?",
+                                                     {w->Edit_billno->text()}))
+                          .toString(),
+                      c.after);
+            if (c.paidInFull)
+                payInFull(w->Edit_billno->text(), w->kind(), QString::fromLatin1(c.after));
             continue;
         }
         ASSERT_EQ(script().messages().size(), 1) << script().texts().join('|').toStdString();

@@ -254,6 +254,39 @@ TEST_F(StockWindowsTest, APriceChangeTakesAStockPast32BitsWhole)
     EXPECT_EQ(invariants(), "");
 }
 
+// 商品调价处理 stores the figures a price gives the line and the bill exactly, or refuses the price before anything is
+// revalued: a stock of 1 worth 0.43 revalued at 549755813889 differs by -549755813888.57, which SQLite cannot keep
+// (it would read back as -549755813888.5699); PostgreSQL stores it and the bill's total exactly.
+TEST_F(StockWindowsTest, APriceChangeStoresItsDifferenceExactlyOrIsRefused)
+{
+    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, bzpfj, "
+                        "avg_price, current_num) VALUES ('D1', '隐形镜片', '片', '0', 1, 1, 1, 1, 0)");
+    stock("OPEN", "D1", "1", "0.43", "");
+    const QStringList before = billtest::stockState(db());
+    TForm_tiaojia w;
+    w.show();
+    vextest::click(&w, "BitBtn_new");
+    approval(&w);
+    pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "D1");
+    vextest::type(w.Edit_cl_dj, "549755813889");
+    script().clear();
+    vextest::click(&w, "BitBtn_Add");
+    if (engine() == db::Engine::SQLite) {
+        EXPECT_EQ(script().texts(),
+                  QStringList{"差价金额“-549755813888.57”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
+                              "请减少位数后重新输入！"});
+        EXPECT_EQ(vextest::count(db(), "tj_bill_list"), 0);
+        EXPECT_EQ(billtest::stockState(db()), before);
+    } else {
+        EXPECT_EQ(script().texts(), QStringList());
+        const auto figure = [&](const char *sql) { return db::Decimal::fromVariant(db::scalar(db(), sql)).toString(); };
+        EXPECT_EQ(figure("SELECT fact_money FROM tj_bill_list WHERE material_id = 'D1'"), "-549755813888.57");
+        EXPECT_EQ(figure("SELECT total_money FROM tj_bill"), "-549755813888.57");
+        EXPECT_EQ(roomStock("K1", "D1"), "1/549755813889");
+    }
+    EXPECT_EQ(invariants(), "");
+}
+
 TEST_P(EveryStockKind, DeletingTheBillPutsStockBackAndAnEmptyNumberDeletesNothing)
 {
     const KindCase &c = GetParam();

@@ -823,6 +823,53 @@ TEST_F(DbLayer, AnAmountReadsBackAsWrittenExactlyWhenTheEngineKeepsIt)
     EXPECT_FALSE(db::keepsAmount(db::Engine::SQLite, *db::Decimal::parse("33333333333333.33")));
 }
 
+// The exact sum adds stored amounts as Decimal reads each one, on both engines, where SQLite's SUM adds doubles: a
+// whole sum is an integer, any other its exact decimal text, none NULL; a sum beyond the range is refused.
+TEST_F(DbLayer, TheExactSumAddsStoredAmountsAsTheyReadBack)
+{
+    db::exec(d.db(), "CREATE TABLE n (g integer, v numeric(18,4))");
+    const struct {
+        QStringList values;
+        const char *sum; // nullptr: beyond the range
+    } cases[] = {
+        {{"411522630041.15", "0.03"}, "411522630041.18"},
+        {{"549755813888.11", "0.19"}, "549755813888.3"},
+        {{"148601558066.1", "318140734607.33"}, "466742292673.43"},
+        {{"0.1", "0.2", "-0.3"}, "0"},
+        {{"12", "30"}, "42"},
+        {{"99999999999999", "-1.5", "0.0001"}, "99999999999997.5001"},
+        {{}, "0"},
+        {{"99999999999999", "1"}, nullptr},
+    };
+    int group = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.values.join('+').toStdString());
+        ++group;
+        for (const QString &v : c.values)
+            vextest::seed(d.db(), "INSERT INTO n (g, v) VALUES (?, ?)", {group, v});
+        const QString rows = QStringLiteral("SELECT v FROM n WHERE g = ?");
+        if (!c.sum) {
+            EXPECT_THROW(db::exactSum(d.db(), rows, {group}), db::Error);
+            continue;
+        }
+        EXPECT_EQ(db::exactSum(d.db(), rows, {group}).toString(), c.sum);
+        // The aggregate in a statement of the caller's: NULL over no row, a whole sum as an integer.
+        const QVariant summed = db::scalar(
+            d.db(), QStringLiteral("SELECT %1 FROM n WHERE g = ?").arg(db::exactSumOf(d.engine(), "v")), {group});
+        if (c.values.isEmpty())
+            EXPECT_TRUE(summed.isNull());
+        else
+            EXPECT_EQ(db::fmtNum(summed), c.sum);
+    }
+    // Summed per group, as a print's class sums are.
+    db::Result r = db::exec(d.db(), QStringLiteral("SELECT g, %1 FROM n WHERE g <= 2 GROUP BY g ORDER BY g")
+                                        .arg(db::exactSumOf(d.engine(), "v")));
+    QStringList sums;
+    while (r.next())
+        sums << db::fmtNum(r.value(1));
+    EXPECT_EQ(sums, (QStringList{"411522630041.18", "549755813888.3"}));
+}
+
 TEST_F(DbLayer, LockHeldByAnotherConnectionGivesE21AfterTheTimeout)
 {
     if (d.engine() != db::Engine::PostgreSQL)
