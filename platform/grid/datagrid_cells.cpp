@@ -93,6 +93,9 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
         grid_->countRecords();
     Dataset *ds = grid_->isDatasetOpen() ? grid_->dataset() : nullptr;
     const bool toLast = action == MoveEnd && (modifiers & Qt::ControlModifier);
+    // The last record after a count the background could not read: counted now, on the list's connection.
+    if (toLast && ds && ds->countFailed())
+        ui::guarded([ds] { ds->countRecords(); });
     grid_->endWanted_ = toLast && ds && ds->isCounting();
     if (grid_->endWanted_)
         return currentIndex(); // the last record is known once counted: the move is made then

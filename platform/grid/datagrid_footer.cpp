@@ -138,8 +138,10 @@ QString DataGrid::shownFooterText(int col) const
     // Until the records are counted (in the background, once the first rows are painted) a footer over every record
     // waits; the count and the sums, read together, show together.
     const FooterKind kind = col >= 0 && col < columns_.size() ? columns_[col].footer.kind : FooterKind::None;
-    if (isDatasetOpen() && (!dataset_->isCounted() || dataset_->isReadingTotals())
-        && (kind == FooterKind::Count || kind == FooterKind::Sum || kind == FooterKind::Avg))
+    const bool overEvery = kind == FooterKind::Count || kind == FooterKind::Sum || kind == FooterKind::Avg;
+    if (overEvery && isDatasetOpen() && dataset_->countFailed())
+        return QStringLiteral("未能读出");
+    if (overEvery && isDatasetOpen() && (!dataset_->isCounted() || dataset_->isReadingTotals()))
         return QString();
     return footerTextOf(col, true);
 }

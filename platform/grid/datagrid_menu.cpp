@@ -48,8 +48,8 @@ void DataGrid::onRecordsCounted()
 {
     if (!isDatasetOpen())
         return;
-    if (!dataset_->isCounted() && !dataset_->isCounting())
-        ui::guarded([this] { dataset_->countRecords(); }); // the count aside failed: counted here
+    // A count the background could not read leaves the window free: the footer says so, and a press that needs the
+    // count (the last record, a print) counts then.
     // The scrollbar stands for every record (a thumb being pressed is dragged over all of them).
     view_->doItemsLayout();
     frozen_->doItemsLayout();

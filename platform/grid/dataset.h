@@ -339,6 +339,10 @@ public:
     // Kept across open.
     void setSummedFields(const QStringList &fields) { summedFields_ = fields; }
     bool isCounting() const { return reader_ && counted_ < 0 && totalsPending_; }
+    // The count read in the background failed (which was logged): the records stay uncounted, and are not counted
+    // aside again until the dataset is read anew; a caller that needs the count counts (countRecords) on the
+    // dataset's connection.
+    bool countFailed() const { return reader_ && counted_ < 0 && countFailed_; }
     // The count and sums being read again together (a sum asked after the count): the footer shows neither until
     // both have come.
     bool isReadingTotals() const { return reader_ && totalsPending_; }
@@ -376,8 +380,8 @@ signals:
     void stateChanged();
     // A sum read in the background has come, or failed (see sumNow).
     void sumsChanged();
-    // The records were counted in the background (countAside), or that count failed (which was logged): the dataset
-    // is then still not counted.
+    // The records were counted in the background (countAside), or that count failed (countFailed()): the dataset is
+    // then still not counted.
     void recordsCounted();
 
 private:
@@ -512,6 +516,7 @@ private:
     mutable std::set<int> sumsWanted_, sumFailed_;
     QStringList summedFields_; // see setSummedFields
     mutable bool totalsPending_ = false;
+    bool countFailed_ = false; // see countFailed()
     mutable quint64 sumRound_ = 0;
     std::shared_ptr<BackgroundSums> sumReaders_;
     mutable int viewReads_ = 0; // see ViewRead

@@ -362,6 +362,7 @@ void Dataset::endReader()
         return;
     reader_.reset();
     counted_ = -1;
+    countFailed_ = false;
     gaps_ = 0;
     sumsWanted_.clear();
     forgetSums();

@@ -217,7 +217,7 @@ std::set<int> Dataset::fieldsToSum() const
 void Dataset::countAside()
 {
     freeRetired();
-    if (!reader_ || counted_ >= 0 || totalsPending_)
+    if (!reader_ || counted_ >= 0 || totalsPending_ || countFailed_)
         return;
     if (reader_->keys.isEmpty() || !startTotals())
         countRecords();
@@ -265,10 +265,12 @@ void Dataset::takeTotals(quint64 round, const std::shared_ptr<RecordKeys> &keys,
     totalsPending_ = false;
     const bool counting = counted_ < 0;
     if (!failure.isEmpty()) {
-        // The footer shows no count or sum; the log says why. A count needed later is read on the dataset's
-        // connection, where a failure is the caller's to tell.
+        // The footer shows no count or sum; the log says why. A count needed later (the last record, a print) is
+        // read on the dataset's connection, where a failure is the caller's to tell.
         qCWarning(lcGrid).noquote() << "the count and sums of the list could not be read:" << failure;
-        if (!counting)
+        if (counting)
+            countFailed_ = true;
+        else
             for (const int field : fieldsToSum())
                 sumFailed_.insert(field);
         emit sumsChanged();

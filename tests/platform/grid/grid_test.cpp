@@ -1271,7 +1271,8 @@ TEST_F(GridManyRowsTest, TheFooterRowShowsTheCountAndSumsOnceReadTogetherInTheBa
     EXPECT_EQ(grid->shownFooterText(1), QString::number(kAmountSum - 2000 % 7));
 
     // A list of a table only this connection sees: the count and sums read on another connection fail, which is
-    // logged, and they are read on the list's connection.
+    // logged. The window is left free: nothing is read on the list's connection, no message is shown, and the footer
+    // says the figures were not read. Ctrl+End, which needs the count, counts then on the list's connection.
     vextest::seed(database.db(), "CREATE TEMP TABLE goods_here AS SELECT * FROM goods");
     static QStringList warnings;
     warnings.clear();
@@ -1281,17 +1282,40 @@ TEST_F(GridManyRowsTest, TheFooterRowShowsTheCountAndSumsOnceReadTogetherInTheBa
             if (type == QtWarningMsg && context.category && QByteArray(context.category) == "vex.grid")
                 warnings << m;
         });
+    ds->setPageKey("material_id");
     ds->open(database.db(), "SELECT material_id, amount, price FROM goods_here ORDER BY material_id");
-    waitUntilCounted();
+    qint64 statements = 0;
+    {
+        const vexbench::StatementCount sent(database.db());
+        QElapsedTimer t;
+        t.start();
+        while (!ds->countFailed() && t.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Painted and turned again: nothing counts the records meanwhile.
+        grid->view()->viewport()->repaint();
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        statements = sent.count();
+    }
     qInstallMessageHandler(previous);
-    ASSERT_TRUE(ds->isCounted());
-    EXPECT_FALSE(ds->isFetchedAll());
-    EXPECT_EQ(grid->shownFooterText(0), QString::number(kRows - 1));
-    EXPECT_EQ(grid->shownFooterText(1), QString::number(kAmountSum - 2000 % 7));
+    ASSERT_TRUE(ds->countFailed());
+    EXPECT_FALSE(ds->isCounted());
+    EXPECT_EQ(statements, 0) << "read on the list's connection";
+    EXPECT_EQ(script.unexpected(), QStringList());
+    EXPECT_EQ(grid->shownFooterText(0), "未能读出");
+    EXPECT_EQ(grid->shownFooterText(1), "未能读出");
     // The failed read is logged, naming the table it read.
     ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
     EXPECT_TRUE(warnings.first().contains("could not be read") && warnings.first().contains("goods_here"))
         << warnings.join('\n').toStdString();
+    grid->view()->setFocus();
+    QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(ds->isCounted());
+    EXPECT_FALSE(ds->countFailed());
+    EXPECT_EQ(grid->currentText("material_id"), "G03000");
+    EXPECT_EQ(grid->shownFooterText(0), QString::number(kRows - 1));
+    EXPECT_EQ(grid->shownFooterText(1), QString::number(kAmountSum - 2000 % 7));
     ds->close();
     vextest::seed(database.db(), "DROP TABLE goods_here");
 }
