@@ -1,12 +1,12 @@
 // A PostgreSQL line that dies without a word, as a shop's line to the chain's server does: nothing on the way says
 // so, and nothing acknowledges what is sent. The program moves into a network namespace of its own, starts a server
-// of its own in it, and takes the namespace's loopback down under the statements it runs. (A relay that stops passing
-// data would not do: the system it runs on still acknowledges what reaches it, so the line's probes never fail.)
-// Needs root, for the namespace; the server's programs come from VEX_TEST_PG_BIN. Runs with the PostgreSQL tests
-// (VEX_TEST_PG set), though on a server of its own.
+// of its own in it, and takes the namespace's loopback down under the statements it runs (own_network.h). Needs root,
+// for the namespace; the server's programs come from VEX_TEST_PG_BIN. Runs with the PostgreSQL tests (VEX_TEST_PG
+// set), though on a server of its own.
 #include "platform/db/db.h"
 #include "platform/db/pg_direct.h"
 #include "platform/db/write.h"
+#include "tests/support/own_network.h"
 #include "tests/support/private_server.h"
 #include "tests/support/seeding.h"
 #include "tests/support/support.h"
@@ -14,19 +14,14 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <functional>
 #include <latch>
 #include <libpq-fe.h>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -34,45 +29,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vextest::setLoopback;
 
 const QString kLostWords =
     QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。");
 const QString kUnknownWords =
     QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
-
-// Takes the namespace's loopback up or down; false when the system refused.
-bool setLoopback(bool up)
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0)
-        return false;
-    ifreq r{};
-    std::strncpy(r.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ::ioctl(s, SIOCGIFFLAGS, &r) == 0;
-    if (ok) {
-        r.ifr_flags = short(up ? (r.ifr_flags | IFF_UP) : (r.ifr_flags & ~IFF_UP));
-        ok = ::ioctl(s, SIOCSIFFLAGS, &r) == 0;
-    }
-    ::close(s);
-    return ok;
-}
-
-// Moves the program's main thread (and with it every thread and process it starts from then on) into a network
-// namespace of its own, its loopback up, once. Empty, or why not.
-QString enterOwnNetwork()
-{
-    static const QString whyNot = []() -> QString {
-        if (::geteuid() != 0)
-            return QStringLiteral("a network namespace of its own needs root");
-        if (::unshare(CLONE_NEWNET) != 0)
-            return QStringLiteral("no network namespace of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
-        if (!setLoopback(true))
-            return QStringLiteral("the namespace's loopback does not come up: ") +
-                   QString::fromLocal8Bit(std::strerror(errno));
-        return QString();
-    }();
-    return whyNot;
-}
 
 class SilentLine : public ::testing::Test {
 protected:
@@ -80,7 +42,7 @@ protected:
     {
         if (!vextest::onPostgres())
             GTEST_SKIP() << "a PostgreSQL line: VEX_TEST_PG is not set";
-        const QString whyNot = enterOwnNetwork();
+        const QString whyNot = vextest::enterOwnNetwork();
         if (!whyNot.isEmpty())
             GTEST_SKIP() << whyNot.toStdString();
         server_ = std::make_unique<vextest::PrivateServer>();
