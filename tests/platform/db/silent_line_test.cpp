@@ -26,6 +26,8 @@
 #include <thread>
 #include <unistd.h>
 
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -204,4 +206,104 @@ TEST_F(SilentLine, ALongStatementOnALiveLineIsNeverCut)
         EXPECT_GE(ran.elapsed(), 70000);
     }
     db::close(QStringLiteral("long"));
+}
+
+// A write whose line dies before its COMMIT: what it sent was answered and the answers acknowledged, so nothing of it
+// waits on the line, and the server's side of its session waits idle in the write's transaction, holding the row the
+// write locked. The server gives that session up within about a minute, as the program gives up its own side, and
+// the write is rolled back: once the line is back, another workstation takes the row at once.
+TEST_F(SilentLine, ARowLockedByAWriteWhoseLineDiedIsFreedWithinAboutAMinute)
+{
+    {
+        const QSqlDatabase c = db::open(spec_, QStringLiteral("seeding"));
+        const vextest::Seeding seeding(c);
+        vextest::seed(c, "CREATE TABLE t (id integer PRIMARY KEY, n integer NOT NULL)");
+        vextest::seed(c, "INSERT INTO t (id, n) VALUES (?, ?)", {1, 0});
+    }
+    db::close(QStringLiteral("seeding"));
+    // The row as another workstation takes it: at once, or refused as held.
+    const auto takeRow = [&](const QString &name) -> std::optional<db::Error> {
+        std::optional<db::Error> refused;
+        {
+            const QSqlDatabase c = db::open(spec_, name);
+            try {
+                db::Write(c).run([&] {
+                    EXPECT_EQ(db::scalar(c, "SELECT n FROM t WHERE id = ? FOR UPDATE NOWAIT", {1}).toInt(), 0)
+                        << "the write whose line died was stored";
+                });
+            } catch (const db::Error &e) {
+                refused = e;
+            }
+        }
+        db::close(name);
+        return refused;
+    };
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool locked = false, lineDead = false;
+    Told told;
+    std::thread writer([&] {
+        const QString name = QStringLiteral("writer");
+        {
+            const QSqlDatabase c = db::open(spec_, name);
+            told.socket = PQsocket(db::pg::handleOf(c));
+            try {
+                db::Write(c).run([&] {
+                    db::exec(c, "UPDATE t SET n = n + 1 WHERE id = ?", {1});
+                    std::unique_lock l(m);
+                    locked = true;
+                    changed.notify_all();
+                    changed.wait(l, [&] { return lineDead; }); // then the COMMIT goes out on the dead line
+                });
+            } catch (const db::Error &e) {
+                told.kind = e.kind();
+                told.text = e.text();
+            }
+            const std::lock_guard l(m);
+            told.ended = Clock::now();
+            changed.notify_all();
+        }
+        db::close(name);
+    });
+
+    bool wasLocked = false;
+    std::optional<db::Error> whileHeld;
+    {
+        std::unique_lock l(m);
+        wasLocked = changed.wait_for(l, std::chrono::seconds(30), [&] { return locked; });
+    }
+    if (wasLocked) {
+        whileHeld = takeRow(QStringLiteral("before"));
+        QThread::msleep(500); // the writer's system acknowledges the answers within its delayed-acknowledgement time
+    }
+    const bool down = wasLocked && setLoopback(false);
+    const Clock::time_point died = Clock::now();
+    {
+        std::unique_lock l(m);
+        lineDead = true;
+        changed.notify_all();
+        // A writer still waiting well past the bound is let go: its line is shut from this side. Its COMMIT never
+        // reaches the server: the line stays down until the writer has given it up.
+        if (!changed.wait_until(l, died + std::chrono::seconds(100), [&] { return told.ended.has_value(); }))
+            ::shutdown(told.socket, SHUT_RDWR);
+    }
+    writer.join();
+    // The line comes back once the server's side of it should have been given up.
+    std::this_thread::sleep_until(died + std::chrono::seconds(70));
+    setLoopback(true);
+    ASSERT_TRUE(wasLocked) << "the write did not lock the row";
+    ASSERT_TRUE(whileHeld) << "the row was taken while the write held it";
+    EXPECT_EQ(whileHeld->kind(), db::ErrorKind::Busy) << whileHeld->cause().toStdString();
+    ASSERT_TRUE(down) << "the loopback did not go down";
+
+    EXPECT_EQ(told.kind, db::ErrorKind::CommitUnknown);
+    EXPECT_EQ(told.text, kUnknownWords);
+    ASSERT_TRUE(told.ended);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*told.ended - died).count();
+    EXPECT_LE(seconds, 75) << "the writer was told " << seconds << " s after the line died";
+
+    const std::optional<db::Error> after = takeRow(QStringLiteral("after"));
+    EXPECT_FALSE(after) << "the row is still held once the line is back: " << after->text().toStdString() << " ["
+                        << after->cause().toStdString() << "]";
 }
