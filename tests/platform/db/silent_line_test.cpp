@@ -6,12 +6,16 @@
 #include "platform/db/db.h"
 #include "platform/db/pg_direct.h"
 #include "platform/db/write.h"
+#include "database/accountsets/backup.h"
 #include "tests/support/own_network.h"
 #include "tests/support/private_server.h"
 #include "tests/support/seeding.h"
 #include "tests/support/support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <array>
 #include <chrono>
@@ -22,9 +26,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <signal.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -77,6 +83,43 @@ struct Told {
     QString text;
     std::optional<Clock::time_point> ended;
 };
+
+// Waits until the condition holds, asking again every 50 ms, for at most the given time; whether it held.
+bool within(int milliseconds, const std::function<bool()> &holds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!holds()) {
+        if (waited.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The program's children that run the named program (a client program it started).
+std::vector<pid_t> childrenRunning(const QString &program)
+{
+    std::vector<pid_t> out;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state parent …
+        const QString line = QString::fromLocal8Bit(stat.readAll());
+        const qsizetype open = line.indexOf(QLatin1Char('(')), close = line.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open)
+            continue;
+        const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
+        if (line.mid(open + 1, close - open - 1) == program && rest.size() > 1 && rest.at(1).toInt() == ::getpid())
+            out.push_back(pid);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -306,4 +349,78 @@ TEST_F(SilentLine, ARowLockedByAWriteWhoseLineDiedIsFreedWithinAboutAMinute)
     const std::optional<db::Error> after = takeRow(QStringLiteral("after"));
     EXPECT_FALSE(after) << "the row is still held once the line is back: " << after->text().toStdString() << " ["
                         << after->cause().toStdString() << "]";
+}
+
+// A backup whose line dies while pg_dump waits on the server (for a table another session holds) ends within about a
+// minute, told as the program tells a lost line, and leaves no file behind; once the line is back the program's
+// connection works again.
+TEST_F(SilentLine, ABackupWhoseLineDiesEndsWithinAboutAMinute)
+{
+    const vextest::AccountSet set; // on this test's server
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("set.bak"));
+    const db::ConnectionSpec at = set.spec();
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> holder(
+        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                        .arg(at.host).arg(at.port).arg(at.user, at.database).toUtf8().constData()),
+        &PQfinish);
+    const auto holderRan = [&](const char *sql) {
+        PGresult *r = PQexec(holder.get(), sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
+    };
+    ASSERT_TRUE(holderRan("BEGIN") && holderRan("LOCK TABLE gz_bumen IN ACCESS EXCLUSIVE MODE"))
+        << PQerrorMessage(holder.get());
+
+    std::mutex m;
+    std::condition_variable changed;
+    std::optional<Clock::time_point> died, ended;
+    bool dumpWaited = false, down = false;
+    std::thread line([&] {
+        // The line dies once pg_dump waits for the held table.
+        {
+            const QSqlDatabase c = db::open(spec_, QStringLiteral("watcher"));
+            dumpWaited = within(30000, [&] {
+                return db::scalar(c, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? "
+                                     "AND wait_event_type = ?",
+                                  {QStringLiteral("pg_dump"), QStringLiteral("Lock")})
+                           .toInt() > 0;
+            });
+        }
+        db::close(QStringLiteral("watcher"));
+        std::unique_lock l(m);
+        down = dumpWaited && setLoopback(false);
+        died = Clock::now();
+        // A dump still waiting well past the bound is ended here.
+        if (!changed.wait_until(l, *died + std::chrono::seconds(100), [&] { return ended.has_value(); }))
+            for (const pid_t pid : childrenRunning(QStringLiteral("pg_dump")))
+                ::kill(pid, SIGKILL);
+    });
+    QString told;
+    try {
+        accountsets::backupDatabase(set.db(), file);
+        told = QStringLiteral("(the backup was made)");
+    } catch (const db::Error &e) {
+        told = e.text();
+    }
+    {
+        const std::lock_guard l(m);
+        ended = Clock::now();
+        changed.notify_all();
+    }
+    line.join();
+    setLoopback(true);
+    ASSERT_TRUE(dumpWaited) << "pg_dump did not wait for the held table";
+    ASSERT_TRUE(down) << "the loopback did not go down";
+
+    EXPECT_EQ(told, kLostWords);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*ended - *died).count();
+    EXPECT_LE(seconds, 75) << "the backup ended " << seconds << " s after the line died";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    try {
+        EXPECT_EQ(db::scalar(set.db(), "SELECT COUNT(*) FROM sys_user").toInt(), 1);
+    } catch (const db::Error &e) {
+        ADD_FAILURE() << "the program's connection does not work again: " << e.cause().toStdString();
+    }
 }
