@@ -5,6 +5,7 @@
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
 #include "platform/db/db.h"
+#include "platform/db/line_settings.h"
 #include "platform/db/write_wall.h"
 #include "platform/sys/sys.h"
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -92,6 +94,21 @@ PgTarget pgTarget(const QSqlDatabase &db)
     return t;
 }
 
+// The database the client program connects to, as a connection string: the database and the line's settings
+// (line_settings.h), so a line that dies under the program ends it within about a minute instead of leaving it
+// waiting for ever.
+QString databaseConnection(const PgTarget &t)
+{
+    const auto quoted = [](QString value) {
+        value.replace(QLatin1String("\\"), QLatin1String("\\\\")).replace(QLatin1String("'"), QLatin1String("\\'"));
+        return QLatin1Char('\'') + value + QLatin1Char('\'');
+    };
+    QStringList words{QStringLiteral("dbname=") + quoted(t.database)};
+    for (const db::LineSetting &s : db::clientLineSettings())
+        words << s.name + QLatin1Char('=') + quoted(s.value);
+    return words.join(QLatin1Char(' '));
+}
+
 QStringList connectionArgs(const PgTarget &t)
 {
     QStringList args{QStringLiteral("--no-password")};
@@ -104,14 +121,20 @@ QStringList connectionArgs(const PgTarget &t)
     return args;
 }
 
-QByteArray runClient(const QString &program, const QStringList &args, const PgTarget &t)
+// Runs a client program against the set of the connection db (or only on a file). A failure on a lost connection (the
+// line died under the program, or the server ended its session) is raised as the connection's own loss: db goes over
+// the same line, so it is marked lost (its next use, even the session setting set back when the backup ends, opens it
+// anew instead of waiting on a dead line) and the user reads the program's words for a lost connection. A restore
+// whose COMMIT was on its way when the line went may have been stored, so that loss keeps the plain words.
+QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStringList &args, const PgTarget &t)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!t.password.isEmpty())
         env.insert(QStringLiteral("PGPASSWORD"), t.password);
-    // Other workstations holding locks make the restore fail after a while instead of waiting for ever.
-    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=30000"));
+    // Other workstations holding locks make the restore fail after a while instead of waiting for ever; the server
+    // gives the session up as the program's own when the line dies under it, with every lock the session took.
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=30000 ") + db::serverLineOptions());
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(program, args);
@@ -121,12 +144,19 @@ QByteArray runClient(const QString &program, const QStringList &args, const PgTa
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         qCWarning(lcDatabase).noquote() << program << "failed:" << err;
-        // The client reports a full disk in the system's words for ENOSPC, in the same locale as ours.
+        // The client reports a full disk in the system's words for ENOSPC, in the same locale as ours, and a lost
+        // connection in the client library's words, as the program's own connections do.
         const bool diskFull = err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
             || err.contains(QLatin1String("No space left on device"));
-        throw db::Error(diskFull ? QStringLiteral("%1 没有成功：%2").arg(program, sys::writeFailureText(ENOSPC, err))
-                                 : QStringLiteral("%1 没有成功（原因已记入日志）").arg(program),
-                        QString(), db::ErrorKind::None, program, err);
+        if (diskFull)
+            throw db::Error(QStringLiteral("%1 没有成功：%2").arg(program, sys::writeFailureText(ENOSPC, err)),
+                            QString(), db::ErrorKind::None, program, err);
+        const bool commitOnItsWay = err.contains(QLatin1String("could not commit"))
+            || err.contains(QLatin1String("Command was: COMMIT"));
+        if (db::saysConnectionLost(err) && !commitOnItsWay)
+            db::raise(db, QSqlError(QString(), err, QSqlError::ConnectionError), program);
+        throw db::Error(QStringLiteral("%1 没有成功（原因已记入日志）").arg(program), QString(), db::ErrorKind::None,
+                        program, err);
     }
     return p.readAllStandardOutput();
 }
@@ -214,9 +244,9 @@ void checkNoOtherWorkstation(const QSqlDatabase &db)
 
 // The schema version a PostgreSQL archive holds, read from its db_version rows without restoring anything; 0 when
 // the archive has none.
-int archiveVersion(const QString &source, const PgTarget &t)
+int archiveVersion(const QSqlDatabase &db, const QString &source, const PgTarget &t)
 {
-    const QString dump = QString::fromUtf8(runClient(QStringLiteral("pg_restore"),
+    const QString dump = QString::fromUtf8(runClient(db, QStringLiteral("pg_restore"),
         {QStringLiteral("--data-only"), QStringLiteral("--table=db_version"), QStringLiteral("--file=-"), source}, t));
     int version = 0;
     bool inCopy = false;
@@ -280,9 +310,9 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
         const PgTarget t = pgTarget(db);
         QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
                          QStringLiteral("--no-privileges"), QStringLiteral("--file=") + scratch};
-        args << connectionArgs(t) << t.database;
+        args << connectionArgs(t) << databaseConnection(t);
         try {
-            runClient(QStringLiteral("pg_dump"), args, t);
+            runClient(db, QStringLiteral("pg_dump"), args, t);
         } catch (...) {
             removeScratch(scratch);
             throw;
@@ -305,8 +335,8 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
     if (db::engineOf(db) == db::Engine::PostgreSQL) {
         const PgTarget t = pgTarget(db);
         // Is it an archive at all, of an account set this program reads? Nothing is touched before this answers.
-        runClient(QStringLiteral("pg_restore"), {QStringLiteral("--list"), source}, t);
-        const int version = archiveVersion(source, t);
+        runClient(db, QStringLiteral("pg_restore"), {QStringLiteral("--list"), source}, t);
+        const int version = archiveVersion(db, source, t);
         if (version <= 0)
             throw db::Refusal(QString(), QStringLiteral("文件 %1 不是帐套的备份").arg(source));
         if (version > upgrade::programVersion())
@@ -319,8 +349,8 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
         QStringList args{QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
                          QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
                          QStringLiteral("--no-privileges")};
-        args << connectionArgs(t) << QStringLiteral("--dbname=") + t.database << source;
-        runClient(QStringLiteral("pg_restore"), args, t);
+        args << connectionArgs(t) << QStringLiteral("--dbname=") + databaseConnection(t) << source;
+        runClient(db, QStringLiteral("pg_restore"), args, t);
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "platform/db/db.h"
 #include "platform/db/connection_state.h"
+#include "platform/db/line_settings.h"
 #include "platform/db/pg_direct.h"
 #include "platform/db/sqlite_direct.h"
 #include "platform/db/sqlite_memory.h"
@@ -159,15 +160,17 @@ QString applicationName()
     return name.left(63);
 }
 
-// A PostgreSQL line's settings. A server that does not answer the connection within 10 s is not reached. A line that
-// dies without a word (a shop's link to the chain's server) ends the statement waiting on it within about a minute, as
-// a lost connection: the system probes a line silent for 20 s every 5 s, and gives it up once nothing has come back
-// for 60 s, whether the program waits for an answer (the probes go unanswered) or for what it sent to be acknowledged
-// (the user timeout: no probe is sent while anything sent is unacknowledged); a system with no user timeout gives
-// it up after the unanswered probes (four, at 40 s, where the count can be set). A live line is never cut, however
-// long a statement runs: the server's system answers the probes and acknowledges what is sent while the server works.
-constexpr char kLineOptions[] = "connect_timeout=10;keepalives=1;keepalives_idle=20;keepalives_interval=5;"
-                                "keepalives_count=4;tcp_user_timeout=60000";
+// A PostgreSQL line's settings in the driver's connection options (line_settings.h): the client library's own, and
+// the server's for the session, which the server takes at the connection's start. The driver keeps its options, so
+// a connection opened again after a loss has them too.
+QString lineOptions()
+{
+    QStringList options;
+    for (const LineSetting &s : clientLineSettings())
+        options << s.name + QLatin1Char('=') + s.value;
+    options << QStringLiteral("options='%1'").arg(serverLineOptions());
+    return options.join(QLatin1Char(';'));
+}
 
 // Before SQLite's first connection: SQLite counts its memory use under a global lock on every allocation unless told
 // not to (nothing here reads those counts), keeps a savepoint's journal in memory up to sqlite::kJournalInMemory, and
@@ -224,7 +227,7 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         const QByteArray pw = qgetenv("PGPASSWORD");
         if (!pw.isEmpty())
             db.setPassword(QString::fromLocal8Bit(pw));
-        QString options = QLatin1String(kLineOptions) + QStringLiteral(";application_name=") + applicationName();
+        QString options = lineOptions() + QStringLiteral(";application_name=") + applicationName();
         // A password file others may use is one the client library passes over, with a line of its own on standard
         // error: the user's terminal, which shows the programs' own words only. The log says why in those words, and
         // the library is pointed at a path below the plain file, which can name no file, so it reads none in silence

@@ -1,6 +1,7 @@
 #include "platform/db/db.h"
 #include "platform/db/connection_state.h"
 #include "platform/db/decimal.h"
+#include "platform/db/line_settings.h"
 #include "platform/sys/logging.h"
 #include "platform/sys/sys.h"
 
@@ -190,11 +191,8 @@ ErrorKind classify(const QSqlError &error)
     if (text.contains(QLatin1String("database not open")))
         return ErrorKind::ConnectionLost;
     // libpq's own messages when the server went away (no SQLSTATE).
-    for (const char *gone : {"server closed the connection", "no connection to the server", "terminating connection",
-                             "could not receive data from server", "could not send data to server",
-                             "connection to server was lost"})
-        if (text.contains(QLatin1String(gone)))
-            return ErrorKind::ConnectionLost;
+    if (saysConnectionLost(text))
+        return ErrorKind::ConnectionLost;
     return ErrorKind::Other;
 }
 

@@ -942,9 +942,9 @@ TEST_F(DbLayer, LostPostgresConnectionIsReportedAndTheNextUseReconnects)
     EXPECT_EQ(rows(), 1);
 }
 
-// A PostgreSQL line is probed while it is silent and given up within about a minute of silence, on the connection as
-// it was opened and as it is opened again after its line was lost. (What a press is told when a line dies under it:
-// silent_line_test.cpp.)
+// A PostgreSQL line is probed while it is silent and given up within about a minute of silence, on the program's side
+// and on the server's side of its session alike, on the connection as it was opened and as it is opened again after
+// its line was lost. (What a press is told when a line dies under it, and what the server gives up: silent_line_test.cpp.)
 TEST_F(DbLayer, APostgresLineIsGivenUpWithinAboutAMinuteOfSilence)
 {
     if (d.engine() != db::Engine::PostgreSQL)
@@ -963,6 +963,15 @@ TEST_F(DbLayer, APostgresLineIsGivenUpWithinAboutAMinuteOfSilence)
                                                 << " s apart";
         EXPECT_GT(userTimeout, 0);
         EXPECT_LE(userTimeout, 60000);
+        // The server's side of the session, as the server reports it (the system's own value where the session's
+        // setting is the default): the same settings. (The server reports none on a local socket, which has no line.)
+        const auto serverSetting = [&](const char *name) {
+            return db::scalar(d.db(), "SELECT current_setting(?)", {QString::fromLatin1(name)}).toInt();
+        };
+        EXPECT_EQ(serverSetting("tcp_keepalives_idle"), idle);
+        EXPECT_EQ(serverSetting("tcp_keepalives_interval"), interval);
+        EXPECT_EQ(serverSetting("tcp_keepalives_count"), probes);
+        EXPECT_EQ(serverSetting("tcp_user_timeout"), userTimeout);
     };
     {
         SCOPED_TRACE("as opened");

@@ -1,78 +1,48 @@
 // A PostgreSQL line that dies without a word, as a shop's line to the chain's server does: nothing on the way says
 // so, and nothing acknowledges what is sent. The program moves into a network namespace of its own, starts a server
-// of its own in it, and takes the namespace's loopback down under the statements it runs. (A relay that stops passing
-// data would not do: the system it runs on still acknowledges what reaches it, so the line's probes never fail.)
-// Needs root, for the namespace; the server's programs come from VEX_TEST_PG_BIN. Runs with the PostgreSQL tests
-// (VEX_TEST_PG set), though on a server of its own.
+// of its own in it, and takes the namespace's loopback down under the statements it runs (own_network.h). Needs root,
+// for the namespace; the server's programs come from VEX_TEST_PG_BIN. Runs with the PostgreSQL tests (VEX_TEST_PG
+// set), though on a server of its own.
 #include "platform/db/db.h"
 #include "platform/db/pg_direct.h"
 #include "platform/db/write.h"
+#include "database/accountsets/backup.h"
+#include "tests/support/own_network.h"
 #include "tests/support/private_server.h"
 #include "tests/support/seeding.h"
 #include "tests/support/support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <functional>
 #include <latch>
 #include <libpq-fe.h>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using vextest::setLoopback;
 
 const QString kLostWords =
     QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。");
 const QString kUnknownWords =
     QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
-
-// Takes the namespace's loopback up or down; false when the system refused.
-bool setLoopback(bool up)
-{
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0)
-        return false;
-    ifreq r{};
-    std::strncpy(r.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ::ioctl(s, SIOCGIFFLAGS, &r) == 0;
-    if (ok) {
-        r.ifr_flags = short(up ? (r.ifr_flags | IFF_UP) : (r.ifr_flags & ~IFF_UP));
-        ok = ::ioctl(s, SIOCSIFFLAGS, &r) == 0;
-    }
-    ::close(s);
-    return ok;
-}
-
-// Moves the program's main thread (and with it every thread and process it starts from then on) into a network
-// namespace of its own, its loopback up, once. Empty, or why not.
-QString enterOwnNetwork()
-{
-    static const QString whyNot = []() -> QString {
-        if (::geteuid() != 0)
-            return QStringLiteral("a network namespace of its own needs root");
-        if (::unshare(CLONE_NEWNET) != 0)
-            return QStringLiteral("no network namespace of its own: ") + QString::fromLocal8Bit(std::strerror(errno));
-        if (!setLoopback(true))
-            return QStringLiteral("the namespace's loopback does not come up: ") +
-                   QString::fromLocal8Bit(std::strerror(errno));
-        return QString();
-    }();
-    return whyNot;
-}
 
 class SilentLine : public ::testing::Test {
 protected:
@@ -80,7 +50,7 @@ protected:
     {
         if (!vextest::onPostgres())
             GTEST_SKIP() << "a PostgreSQL line: VEX_TEST_PG is not set";
-        const QString whyNot = enterOwnNetwork();
+        const QString whyNot = vextest::enterOwnNetwork();
         if (!whyNot.isEmpty())
             GTEST_SKIP() << whyNot.toStdString();
         server_ = std::make_unique<vextest::PrivateServer>();
@@ -113,6 +83,43 @@ struct Told {
     QString text;
     std::optional<Clock::time_point> ended;
 };
+
+// Waits until the condition holds, asking again every 50 ms, for at most the given time; whether it held.
+bool within(int milliseconds, const std::function<bool()> &holds)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!holds()) {
+        if (waited.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The program's children that run the named program (a client program it started).
+std::vector<pid_t> childrenRunning(const QString &program)
+{
+    std::vector<pid_t> out;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state parent …
+        const QString line = QString::fromLocal8Bit(stat.readAll());
+        const qsizetype open = line.indexOf(QLatin1Char('(')), close = line.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open)
+            continue;
+        const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
+        if (line.mid(open + 1, close - open - 1) == program && rest.size() > 1 && rest.at(1).toInt() == ::getpid())
+            out.push_back(pid);
+    }
+    return out;
+}
 
 } // namespace
 
@@ -242,4 +249,178 @@ TEST_F(SilentLine, ALongStatementOnALiveLineIsNeverCut)
         EXPECT_GE(ran.elapsed(), 70000);
     }
     db::close(QStringLiteral("long"));
+}
+
+// A write whose line dies before its COMMIT: what it sent was answered and the answers acknowledged, so nothing of it
+// waits on the line, and the server's side of its session waits idle in the write's transaction, holding the row the
+// write locked. The server gives that session up within about a minute, as the program gives up its own side, and
+// the write is rolled back: once the line is back, another workstation takes the row at once.
+TEST_F(SilentLine, ARowLockedByAWriteWhoseLineDiedIsFreedWithinAboutAMinute)
+{
+    {
+        const QSqlDatabase c = db::open(spec_, QStringLiteral("seeding"));
+        const vextest::Seeding seeding(c);
+        vextest::seed(c, "CREATE TABLE t (id integer PRIMARY KEY, n integer NOT NULL)");
+        vextest::seed(c, "INSERT INTO t (id, n) VALUES (?, ?)", {1, 0});
+    }
+    db::close(QStringLiteral("seeding"));
+    // The row as another workstation takes it: at once, or refused as held.
+    const auto takeRow = [&](const QString &name) -> std::optional<db::Error> {
+        std::optional<db::Error> refused;
+        {
+            const QSqlDatabase c = db::open(spec_, name);
+            try {
+                db::Write(c).run([&] {
+                    EXPECT_EQ(db::scalar(c, "SELECT n FROM t WHERE id = ? FOR UPDATE NOWAIT", {1}).toInt(), 0)
+                        << "the write whose line died was stored";
+                });
+            } catch (const db::Error &e) {
+                refused = e;
+            }
+        }
+        db::close(name);
+        return refused;
+    };
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool locked = false, lineDead = false;
+    Told told;
+    std::thread writer([&] {
+        const QString name = QStringLiteral("writer");
+        {
+            const QSqlDatabase c = db::open(spec_, name);
+            told.socket = PQsocket(db::pg::handleOf(c));
+            try {
+                db::Write(c).run([&] {
+                    db::exec(c, "UPDATE t SET n = n + 1 WHERE id = ?", {1});
+                    std::unique_lock l(m);
+                    locked = true;
+                    changed.notify_all();
+                    changed.wait(l, [&] { return lineDead; }); // then the COMMIT goes out on the dead line
+                });
+            } catch (const db::Error &e) {
+                told.kind = e.kind();
+                told.text = e.text();
+            }
+            const std::lock_guard l(m);
+            told.ended = Clock::now();
+            changed.notify_all();
+        }
+        db::close(name);
+    });
+
+    bool wasLocked = false;
+    std::optional<db::Error> whileHeld;
+    {
+        std::unique_lock l(m);
+        wasLocked = changed.wait_for(l, std::chrono::seconds(30), [&] { return locked; });
+    }
+    if (wasLocked) {
+        whileHeld = takeRow(QStringLiteral("before"));
+        QThread::msleep(500); // the writer's system acknowledges the answers within its delayed-acknowledgement time
+    }
+    const bool down = wasLocked && setLoopback(false);
+    const Clock::time_point died = Clock::now();
+    {
+        std::unique_lock l(m);
+        lineDead = true;
+        changed.notify_all();
+        // A writer still waiting well past the bound is let go: its line is shut from this side. Its COMMIT never
+        // reaches the server: the line stays down until the writer has given it up.
+        if (!changed.wait_until(l, died + std::chrono::seconds(100), [&] { return told.ended.has_value(); }))
+            ::shutdown(told.socket, SHUT_RDWR);
+    }
+    writer.join();
+    // The line comes back once the server's side of it should have been given up.
+    std::this_thread::sleep_until(died + std::chrono::seconds(70));
+    setLoopback(true);
+    ASSERT_TRUE(wasLocked) << "the write did not lock the row";
+    ASSERT_TRUE(whileHeld) << "the row was taken while the write held it";
+    EXPECT_EQ(whileHeld->kind(), db::ErrorKind::Busy) << whileHeld->cause().toStdString();
+    ASSERT_TRUE(down) << "the loopback did not go down";
+
+    EXPECT_EQ(told.kind, db::ErrorKind::CommitUnknown);
+    EXPECT_EQ(told.text, kUnknownWords);
+    ASSERT_TRUE(told.ended);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*told.ended - died).count();
+    EXPECT_LE(seconds, 75) << "the writer was told " << seconds << " s after the line died";
+
+    const std::optional<db::Error> after = takeRow(QStringLiteral("after"));
+    EXPECT_FALSE(after) << "the row is still held once the line is back: " << after->text().toStdString() << " ["
+                        << after->cause().toStdString() << "]";
+}
+
+// A backup whose line dies while pg_dump waits on the server (for a table another session holds) ends within about a
+// minute, told as the program tells a lost line, and leaves no file behind; once the line is back the program's
+// connection works again.
+TEST_F(SilentLine, ABackupWhoseLineDiesEndsWithinAboutAMinute)
+{
+    const vextest::AccountSet set; // on this test's server
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("set.bak"));
+    const db::ConnectionSpec at = set.spec();
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> holder(
+        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                        .arg(at.host).arg(at.port).arg(at.user, at.database).toUtf8().constData()),
+        &PQfinish);
+    const auto holderRan = [&](const char *sql) {
+        PGresult *r = PQexec(holder.get(), sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
+    };
+    ASSERT_TRUE(holderRan("BEGIN") && holderRan("LOCK TABLE gz_bumen IN ACCESS EXCLUSIVE MODE"))
+        << PQerrorMessage(holder.get());
+
+    std::mutex m;
+    std::condition_variable changed;
+    std::optional<Clock::time_point> died, ended;
+    bool dumpWaited = false, down = false;
+    std::thread line([&] {
+        // The line dies once pg_dump waits for the held table.
+        {
+            const QSqlDatabase c = db::open(spec_, QStringLiteral("watcher"));
+            dumpWaited = within(30000, [&] {
+                return db::scalar(c, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? "
+                                     "AND wait_event_type = ?",
+                                  {QStringLiteral("pg_dump"), QStringLiteral("Lock")})
+                           .toInt() > 0;
+            });
+        }
+        db::close(QStringLiteral("watcher"));
+        std::unique_lock l(m);
+        down = dumpWaited && setLoopback(false);
+        died = Clock::now();
+        // A dump still waiting well past the bound is ended here.
+        if (!changed.wait_until(l, *died + std::chrono::seconds(100), [&] { return ended.has_value(); }))
+            for (const pid_t pid : childrenRunning(QStringLiteral("pg_dump")))
+                ::kill(pid, SIGKILL);
+    });
+    QString told;
+    try {
+        accountsets::backupDatabase(set.db(), file);
+        told = QStringLiteral("(the backup was made)");
+    } catch (const db::Error &e) {
+        told = e.text();
+    }
+    {
+        const std::lock_guard l(m);
+        ended = Clock::now();
+        changed.notify_all();
+    }
+    line.join();
+    setLoopback(true);
+    ASSERT_TRUE(dumpWaited) << "pg_dump did not wait for the held table";
+    ASSERT_TRUE(down) << "the loopback did not go down";
+
+    EXPECT_EQ(told, kLostWords);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*ended - *died).count();
+    EXPECT_LE(seconds, 75) << "the backup ended " << seconds << " s after the line died";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    try {
+        EXPECT_EQ(db::scalar(set.db(), "SELECT COUNT(*) FROM sys_user").toInt(), 1);
+    } catch (const db::Error &e) {
+        ADD_FAILURE() << "the program's connection does not work again: " << e.cause().toStdString();
+    }
 }
