@@ -177,4 +177,55 @@ TEST_F(TakeOverRooms, EveryDoorTakesASourceOverOnlyBetweenItsRooms)
     expectClean();
 }
 
+// A take-over that copies a source a line per goods (内部进货申请单's hidden 导入) stores each goods' money as it works it
+// out, or refuses the copy: two batch lines of 3 and 5 at 302182743472.01 are each kept by SQLite, and so is the
+// source's total with a line of 0.13 beside them, but the goods' 8 come to 2417461947776.08, which SQLite cannot keep.
+// PostgreSQL stores the copy exactly.
+TEST_F(TakeOverRooms, ACopysLinePerGoodsIsStoredExactlyOrTheCopyIsRefused)
+{
+    const Door &d = kDoors[1];
+    ASSERT_STREQ(d.form, "TForm_buhuo_nbcgrk");
+    const Rooms &r = kRooms[0];
+    const QString price = QStringLiteral("302182743472.01");
+    receive(QStringLiteral("K1"), flowtest::L2, QStringLiteral("5"), QStringLiteral("0.13"));
+    {
+        db::Transaction t(db());
+        vextest::seed(db(), "INSERT INTO store_bill (bill_id, flag, kclx, room_id, roomout_id, provide_id, jzflag, "
+                            "input_date, total_money) VALUES ('S1', '6', 'FH', 'K1', 'K2', 'K2', '0', '2026-03-02', "
+                            "2417461947776.21)");
+        const struct {
+            const QString &goods;
+            const char *pcbh, *qty;
+            QString unitPrice, money;
+        } lines[] = {
+            {flowtest::L1, "P1", "3", price, QStringLiteral("906548230416.03")},
+            {flowtest::L1, "P2", "5", price, QStringLiteral("1510913717360.05")},
+            {flowtest::L2, "", "1", QStringLiteral("0.13"), QStringLiteral("0.13")},
+        };
+        for (const auto &l : lines)
+            vextest::seed(db(),
+                          "INSERT INTO store_bill_list (bill_id, material_id, pcbh, amount, unit_price, unit, fact_money, "
+                          "total_money) VALUES ('S1', ?, ?, ?, ?, '副', ?, ?)",
+                          {l.goods, QLatin1String(l.pcbh), QLatin1String(l.qty), l.unitPrice, l.money, l.money});
+        t.commit();
+    }
+    takeOver(d, r, QStringLiteral("S1"));
+    if (db::engineOf(db()) == db::Engine::SQLite) {
+        EXPECT_EQ(script().lastText(),
+                  QStringLiteral("商品“%1”的数量“8”乘单价“302182743472.01”的金额“2417461947776.08”位数太多：SQLite 数据库"
+                                 "不能精确保存它的最后一位小数，请减少位数后重新输入！")
+                      .arg(flowtest::L1));
+        EXPECT_EQ(vextest::count(db(), "store_bill", "taken_bill_id = 'S1'"), 0);
+        return;
+    }
+    EXPECT_EQ(script().lastText(), QStringLiteral("导入成功!"));
+    const QVariant copy = value("SELECT bill_id FROM store_bill WHERE taken_bill_id = 'S1'");
+    const auto figure = [&](const QString &sql, const QVariantList &params) {
+        return db::Decimal::fromVariant(value(sql, params)).toString();
+    };
+    EXPECT_EQ(figure("SELECT fact_money FROM store_bill_list WHERE bill_id = ? AND material_id = ?", {copy, flowtest::L1}),
+              "2417461947776.08");
+    EXPECT_EQ(figure("SELECT total_money FROM store_bill WHERE bill_id = ?", {copy}), "2417461947776.21");
+}
+
 } // namespace
