@@ -120,9 +120,9 @@ QString exactSumOf(Engine engine, const QString &expression)
 
 Decimal exactSum(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    return Decimal::fromVariant(scalar(
-        db, QStringLiteral("WITH summed(v) AS (%1) SELECT %2 FROM summed").arg(sql, exactSumOf(engineOf(db), QStringLiteral("v"))),
-        params));
+    const QString sum = exactSumOf(engineOf(db), QStringLiteral("v"));
+    return Decimal::fromVariant(
+        scalar(db, QStringLiteral("WITH summed(v) AS (%1) SELECT %2 FROM summed").arg(sql, sum), params));
 }
 
 namespace sqlite {
