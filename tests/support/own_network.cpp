@@ -1,4 +1,5 @@
 #include "tests/support/own_network.h"
+#include "tests/support/support.h"
 
 #include <cerrno>
 #include <cstring>
@@ -39,6 +40,13 @@ QString enterOwnNetwork()
         return QString();
     }();
     return whyNot;
+}
+
+QString enterOwnNetworkForPostgres()
+{
+    if (!onPostgres())
+        return QStringLiteral("a PostgreSQL line: VEX_TEST_PG is not set");
+    return enterOwnNetwork();
 }
 
 } // namespace vextest

@@ -12,6 +12,10 @@ namespace vextest {
 // namespace of its own, its loopback up, once. Empty, or why not.
 QString enterOwnNetwork();
 
+// What a test of a PostgreSQL line that dies needs before it starts its server: VEX_TEST_PG set (the PostgreSQL run,
+// which gives the server's programs) and a network of its own, entered. Empty, or why not.
+QString enterOwnNetworkForPostgres();
+
 // Takes the namespace's loopback up or down; false when the system refused.
 bool setLoopback(bool up);
 

@@ -24,10 +24,7 @@ class TillOnASilentLine : public vextest::OnOwnServer<TillTest> {
 protected:
     void SetUp() override
     {
-        if (!vextest::onPostgres())
-            GTEST_SKIP() << "a PostgreSQL line: VEX_TEST_PG is not set";
-        const QString whyNot = vextest::enterOwnNetwork();
-        if (!whyNot.isEmpty())
+        if (const QString whyNot = vextest::enterOwnNetworkForPostgres(); !whyNot.isEmpty())
             GTEST_SKIP() << whyNot.toStdString();
         OnOwnServer::SetUp();
     }

@@ -48,10 +48,7 @@ class SilentLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!vextest::onPostgres())
-            GTEST_SKIP() << "a PostgreSQL line: VEX_TEST_PG is not set";
-        const QString whyNot = vextest::enterOwnNetwork();
-        if (!whyNot.isEmpty())
+        if (const QString whyNot = vextest::enterOwnNetworkForPostgres(); !whyNot.isEmpty())
             GTEST_SKIP() << whyNot.toStdString();
         server_ = std::make_unique<vextest::PrivateServer>();
         if (!server_->running())
