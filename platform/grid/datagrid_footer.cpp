@@ -7,8 +7,10 @@
 #include "platform/db/decimal.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTableView>
+#include <QToolTip>
 #include <optional>
 
 namespace grid {
@@ -25,6 +27,41 @@ QSize FooterBar::sizeHint() const
     return QSize(100, fontMetrics().height() + 8);
 }
 
+std::optional<FooterBar::Cell> FooterBar::cell(int col) const
+{
+    QTableView *view = grid_->view();
+    if (view->isColumnHidden(col))
+        return std::nullopt;
+    QTableView *frozen = grid_->frozenView();
+    const int frame = view->frameWidth();
+    const int x0 = frame + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
+    const bool hasFrozen = frozen->isVisible();
+    const bool isFrozen = hasFrozen && col < grid_->frozenCols();
+    const int x = isFrozen ? x0 + frozen->horizontalHeader()->sectionPosition(col)
+                           : x0 + view->horizontalHeader()->sectionViewportPosition(col);
+    Cell c;
+    c.rect = QRect(x, 1, view->columnWidth(col), height() - 1);
+    // A scrolled column does not paint over the frozen ones.
+    const int frozenRight = hasFrozen ? x0 + frozen->width() : x0;
+    c.visible = isFrozen ? c.rect : c.rect.intersected(QRect(frozenRight, 0, width() - frozenRight, height()));
+    return c;
+}
+
+QString FooterBar::drawnText(int col) const
+{
+    const std::optional<Cell> c = cell(col);
+    if (!c)
+        return QString();
+    // A figure wider than its cell is cut as a cell's is, with a visible mark, never clipped into another figure
+    // ("411522630" for 411522630041.18); the whole text is the cell's tool tip.
+    return fontMetrics().elidedText(grid_->shownFooterText(col), Qt::ElideRight, textRect(c->rect).width());
+}
+
+QRect FooterBar::textRect(const QRect &cell)
+{
+    return cell.adjusted(3, 0, -3, 0);
+}
+
 void FooterBar::paintEvent(QPaintEvent *)
 {
     std::optional<Dataset::ViewRead> viewRead;
@@ -32,36 +69,48 @@ void FooterBar::paintEvent(QPaintEvent *)
         viewRead.emplace(grid_->dataset());
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
-    QTableView *view = grid_->view();
-    QTableView *frozen = grid_->frozenView();
-    const int frame = view->frameWidth();
-    const int x0 = frame + (view->verticalHeader()->isVisible() ? view->verticalHeader()->width() : 0);
-    int frozenRight = x0;
-    const bool hasFrozen = frozen->isVisible();
-    if (hasFrozen)
-        frozenRight = x0 + frozen->width();
     p.setPen(palette().color(QPalette::Mid));
     p.drawLine(0, 0, width(), 0);
     for (int i = 0; i < grid_->columnCount(); ++i) {
-        if (view->isColumnHidden(i))
+        const std::optional<Cell> c = cell(i);
+        if (!c || c->visible.isEmpty())
             continue;
-        const bool isFrozen = hasFrozen && i < grid_->frozenCols();
-        int x = isFrozen ? x0 + frozen->horizontalHeader()->sectionPosition(i)
-                         : x0 + view->horizontalHeader()->sectionViewportPosition(i);
-        const QRect cell(x, 1, view->columnWidth(i), height() - 1);
         p.save();
-        if (!isFrozen)
-            p.setClipRect(QRect(frozenRight, 0, width() - frozenRight, height()));
+        p.setClipRect(c->visible);
         p.setPen(palette().color(QPalette::Mid));
-        p.drawLine(cell.topRight(), cell.bottomRight());
+        p.drawLine(c->rect.topRight(), c->rect.bottomRight());
         const Footer &f = grid_->column(i).footer;
         Qt::Alignment a = f.alignment == FooterAlign::Right    ? Qt::AlignRight
                           : f.alignment == FooterAlign::Center ? Qt::AlignHCenter
                                                                : Qt::AlignLeft;
         p.setPen(palette().color(QPalette::ButtonText));
-        p.drawText(cell.adjusted(3, 0, -3, 0), a | Qt::AlignVCenter, grid_->shownFooterText(i));
+        p.drawText(textRect(c->rect), a | Qt::AlignVCenter, drawnText(i));
         p.restore();
     }
+}
+
+bool FooterBar::event(QEvent *e)
+{
+    if (e->type() != QEvent::ToolTip)
+        return QWidget::event(e);
+    const auto *help = static_cast<QHelpEvent *>(e);
+    std::optional<Dataset::ViewRead> viewRead;
+    if (grid_->dataset())
+        viewRead.emplace(grid_->dataset());
+    for (int i = 0; i < grid_->columnCount(); ++i) {
+        const std::optional<Cell> c = cell(i);
+        if (!c || !c->visible.contains(help->pos()))
+            continue;
+        const QString whole = grid_->shownFooterText(i);
+        if (drawnText(i) != whole) {
+            QToolTip::showText(help->globalPos(), whole, this, c->visible);
+            return true;
+        }
+        break;
+    }
+    QToolTip::hideText();
+    e->ignore();
+    return true;
 }
 
 QString DataGrid::footerText(int col) const

@@ -111,11 +111,23 @@ class FooterBar : public QWidget {
 public:
     explicit FooterBar(DataGrid *grid);
     QSize sizeHint() const override;
+    // The text drawn in a column's footer cell: the footer's figure, or, when it is wider than the cell, its start
+    // marked as cut ("12346…"); empty for a hidden column.
+    QString drawnText(int col) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // A column's footer cell: where it lies on the bar, and the part of it not under the frozen columns.
+    struct Cell {
+        QRect rect;
+        QRect visible;
+    };
+    std::optional<Cell> cell(int col) const;
+    static QRect textRect(const QRect &cell);
+
     DataGrid *grid_;
 };
 

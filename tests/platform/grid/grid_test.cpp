@@ -9,6 +9,9 @@
 #include "tests/support/seeding.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QPaintEngine>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
@@ -348,6 +351,98 @@ TEST_F(GridTest, FooterShowsTextCountSumAverageAndFieldValue)
     cols[3].displayFormat = "#,##0.00";
     grid->setColumn(3, cols[3]);
     EXPECT_EQ(grid->footerText(3), "6.63"); // (12.5 + 0.75) / 2 = 6.625
+}
+
+// A paint device that keeps the texts painted on it, as a user reads them off the screen.
+class PaintedTexts : public QPaintDevice {
+public:
+    explicit PaintedTexts(QSize size) : size_(size) {}
+    QPaintEngine *paintEngine() const override { return &engine_; }
+    QStringList texts() const { return engine_.texts; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmWidthMM: return size_.width() * 254 / 960;
+        case PdmHeightMM: return size_.height() * 254 / 960;
+        case PdmNumColors: return 1 << 24;
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QStringList texts;
+    };
+    QSize size_;
+    mutable Engine engine_;
+};
+
+// A footer figure wider than its cell is drawn cut with a visible mark, as a cell is, and the whole figure is the
+// cell's tool tip; one that fits is drawn whole. The cut text is never another figure ("411522630" for
+// 411522630041.18).
+TEST_F(GridTest, AFooterFigureWiderThanItsCellIsDrawnMarkedAsCut)
+{
+    ds->setRows({{"material_id", FieldKind::String}, {"money", FieldKind::Currency}},
+                {{"001", QVariant(QStringLiteral("411522630041.15"))}, {"002", QVariant(QStringLiteral("0.03"))}});
+    const QString whole = QStringLiteral("411522630041.18");
+    for (const FooterAlign align : {FooterAlign::Right, FooterAlign::Left}) {
+        for (const int width : {40, 70, 200}) {
+            SCOPED_TRACE(QStringLiteral("%1 px, %2").arg(width).arg(align == FooterAlign::Right ? "right" : "left")
+                             .toStdString());
+            grid->setColumns({{.fieldName = "material_id", .title = "商品编号", .width = 80,
+                               .footer = {.kind = FooterKind::StaticText, .valueText = "合计"}},
+                              {.fieldName = "money", .title = "金额", .width = width,
+                               .footer = {.kind = FooterKind::Sum, .alignment = align}}});
+            grid->setFooterRowCount(1);
+            form->show();
+            ASSERT_EQ(grid->shownFooterText(1), whole);
+            QWidget *bar = grid->footerBar();
+            const bool fits = bar->fontMetrics().horizontalAdvance(whole) <= width - 6;
+
+            PaintedTexts painted(bar->size());
+            bar->render(&painted);
+            const QStringList texts = painted.texts();
+            ASSERT_TRUE(texts.contains(QStringLiteral("合计"))) << texts.join('|').toStdString();
+            const QStringList figures = texts.filter(QRegularExpression(QStringLiteral("^[0-9.…]+$")));
+            ASSERT_EQ(figures.size(), 1) << texts.join('|').toStdString();
+            const QString drawn = figures.first();
+            if (fits) {
+                EXPECT_EQ(drawn, whole);
+            } else {
+                ASSERT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+                EXPECT_TRUE(whole.startsWith(drawn.chopped(1))) << drawn.toStdString();
+                EXPECT_LE(bar->fontMetrics().horizontalAdvance(drawn), width - 6);
+            }
+
+            // The whole figure is the cut cell's tool tip.
+            const QRect cell(grid->view()->frameWidth() + grid->view()->verticalHeader()->width()
+                                 + grid->view()->horizontalHeader()->sectionViewportPosition(1),
+                             0, width, bar->height());
+            QHelpEvent help(QEvent::ToolTip, cell.center(), bar->mapToGlobal(cell.center()));
+            QApplication::sendEvent(bar, &help);
+            EXPECT_EQ(help.isAccepted(), !fits) << "a figure drawn whole has no tool tip";
+            if (!fits) {
+                EXPECT_EQ(QToolTip::text(), whole);
+            }
+        }
+    }
 }
 
 TEST(FormatNumber, DisplayFormats)
