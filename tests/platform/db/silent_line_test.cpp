@@ -8,6 +8,7 @@
 #include "platform/db/write.h"
 #include "database/accountsets/backup.h"
 #include "tests/support/own_network.h"
+#include "tests/support/processes.h"
 #include "tests/support/private_server.h"
 #include "tests/support/seeding.h"
 #include "tests/support/support.h"
@@ -92,30 +93,6 @@ bool within(int milliseconds, const std::function<bool()> &holds)
         QThread::msleep(50);
     }
     return true;
-}
-
-// The program's children that run the named program (a client program it started).
-std::vector<pid_t> childrenRunning(const QString &program)
-{
-    std::vector<pid_t> out;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state parent …
-        const QString line = QString::fromLocal8Bit(stat.readAll());
-        const qsizetype open = line.indexOf(QLatin1Char('(')), close = line.lastIndexOf(QLatin1Char(')'));
-        if (open < 0 || close < open)
-            continue;
-        const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
-        if (line.mid(open + 1, close - open - 1) == program && rest.size() > 1 && rest.at(1).toInt() == ::getpid())
-            out.push_back(pid);
-    }
-    return out;
 }
 
 } // namespace
@@ -391,7 +368,7 @@ TEST_F(SilentLine, ABackupWhoseLineDiesEndsWithinAboutAMinute)
         died = Clock::now();
         // A dump still waiting well past the bound is ended here.
         if (!changed.wait_until(l, *died + std::chrono::seconds(100), [&] { return ended.has_value(); }))
-            for (const pid_t pid : childrenRunning(QStringLiteral("pg_dump")))
+            for (const pid_t pid : vextest::childrenRunning(QStringLiteral("pg_dump")))
                 ::kill(pid, SIGKILL);
     });
     QString told;
