@@ -14,66 +14,144 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace accountsets {
 
 namespace {
 
-// A file name beside the target that does not exist yet: the backup is written there and then takes the target's
-// place, so a failed backup never spoils an earlier one.
-QString scratchBeside(const QString &target)
+// How long a backup waits for a table another session holds before it gives up.
+constexpr int kLockWaitSeconds = 30;
+
+// The files SQLite writes beside a database file.
+constexpr const char *kCompanions[] = {"-journal", "-wal", "-shm"};
+
+// Whether the descriptor's file is the one the path names now.
+bool namesFile(int fd, const QString &path)
 {
-    for (;;) {
-        const QString candidate =
-            target + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(candidate))
-            return candidate;
-    }
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-// A failed backup leaves nothing of its scratch file behind, nor the files SQLite writes beside it.
-void removeScratch(const QString &scratch)
+// Why a file could not be written, in the user's words.
+QString writeFailure(int error)
 {
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(scratch + QLatin1String(suffix));
+    return sys::writeFailureText(error, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-// The scratch file, created empty and readable by its owner only before anything is written into it: a backup
-// holds every bill, customer and password digest. (SQLite writes into an empty file, pg_dump keeps its mode.)
-void createScratch(const QString &scratch)
+void removeWithCompanions(const QString &file)
 {
-    if (!sys::makeOwnerOnly(scratch)) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        removeScratch(scratch);
-        throw db::Error(QStringLiteral("无法创建文件 %1：%2").arg(scratch, sys::writeFailureText(errno, reason)));
-    }
+    QFile::remove(file);
+    for (const char *suffix : kCompanions)
+        QFile::remove(file + QLatin1String(suffix));
 }
 
-void replaceFile(const QString &from, const QString &to)
-{
-    // The copy is on the disk before it takes the target's place: a full disk shows here, not after the rename.
+// The file a backup is written to before it takes the target's place, so a failed backup never spoils an earlier one:
+// beside the target, named "<target>.part-<8 hex digits>", created empty and readable by its owner only before
+// anything is written into it (a backup holds every bill, customer and password digest; SQLite writes into an empty
+// file, pg_dump keeps its mode). While the backup runs this process holds a BSD lock (flock) on it, which tells a
+// later backup to the same target that it is still being written (removeLeftScratch). SQLite's own locks on the file
+// are POSIX locks: the two kinds never meet, and the descriptor is closed only once SQLite is done with the file.
+// Gone out of scope before it took the target's place, it removes itself and the files SQLite writes beside it.
+class Scratch {
+public:
+    explicit Scratch(const QString &target)
     {
-        QFile f(from);
-        if (!f.open(QIODevice::ReadWrite) || ::fsync(f.handle()) != 0
-            || !f.setPermissions(QFileDevice::Permissions(sys::ownerOnlyPermissions))) {
-            const int error = errno;
-            const QString reason = QString::fromLocal8Bit(std::strerror(error));
-            f.close();
-            removeScratch(from);
-            throw db::Error(QStringLiteral("无法写入文件 %1：%2").arg(to, sys::writeFailureText(error, reason)));
+        for (;;) {
+            path_ = target
+                + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ < 0 && errno == EEXIST)
+                continue;
+            if (fd_ < 0 || ::fchmod(fd_, 0600) != 0) {
+                const int error = errno;
+                if (fd_ >= 0) {
+                    QFile::remove(path_);
+                    ::close(fd_);
+                }
+                throw db::Error(QStringLiteral("无法创建文件 %1：%2").arg(path_, writeFailure(error)));
+            }
+            int locked;
+            while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            // A later backup's clean-up may have taken the file between its creation and the lock, and removed it:
+            // then another name.
+            if (locked == 0 && namesFile(fd_, path_))
+                return;
+            ::close(fd_);
+            fd_ = -1;
         }
     }
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData(), ec);
-    if (ec) {
-        removeScratch(from);
-        throw db::Error(QStringLiteral("无法写入文件 %1：%2").arg(to, QString::fromLocal8Bit(ec.message().c_str())));
+    ~Scratch()
+    {
+        if (!placed_)
+            removeWithCompanions(path_);
+        ::close(fd_);
+    }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+
+    QString path() const { return path_; }
+
+    // The backup takes the target's place; it is on the disk first, so a full disk shows here, not after the rename.
+    void replace(const QString &target)
+    {
+        for (const char *suffix : kCompanions)
+            QFile::remove(path_ + QLatin1String(suffix));
+        if (::fsync(fd_) != 0 || ::fchmod(fd_, 0600) != 0) {
+            const int error = errno;
+            throw db::Error(QStringLiteral("无法写入文件 %1：%2").arg(target, writeFailure(error)));
+        }
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(path_).constData(), QFile::encodeName(target).constData(), ec);
+        if (ec)
+            throw db::Error(QStringLiteral("无法写入文件 %1：%2").arg(target, QString::fromLocal8Bit(ec.message().c_str())));
+        placed_ = true;
+    }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool placed_ = false;
+};
+
+// Removes the scratch files that backups to the target left when they ended with their program (killed in the middle
+// of the backup), with the files SQLite wrote beside them: those whose lock can be taken. A backup still running, in
+// another program or this one, holds its lock, and its files stay.
+void removeLeftScratch(const QString &target)
+{
+    const QFileInfo fi(target);
+    const QDir folder = fi.absoluteDir();
+    const QString prefix = fi.fileName() + QStringLiteral(".part-");
+    static const QRegularExpression kLeft(QStringLiteral("^[0-9a-f]{8}(-journal|-wal|-shm)?$"));
+    QSet<QString> scratches;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.startsWith(prefix) && kLeft.match(name.mid(prefix.size())).hasMatch())
+            scratches.insert(folder.filePath(name.left(prefix.size() + 8)));
+    for (const QString &scratch : std::as_const(scratches)) {
+        const int fd = ::open(QFile::encodeName(scratch).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) {
+            // Files SQLite wrote beside a scratch file that is gone: nothing writes them any more.
+            if (errno == ENOENT)
+                removeWithCompanions(scratch);
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesFile(fd, scratch))
+            removeWithCompanions(scratch);
+        ::close(fd);
     }
 }
 
@@ -124,18 +202,30 @@ QStringList connectionArgs(const PgTarget &t)
 // Runs a client program against the set of the connection db (or only on a file). A failure on a lost connection (the
 // line died under the program, or the server ended its session) is raised as the connection's own loss: db goes over
 // the same line, so it is marked lost (its next use, even the session setting set back when the backup ends, opens it
-// anew instead of waiting on a dead line) and the user reads the program's words for a lost connection. A restore
-// whose COMMIT was on its way when the line went may have been stored, so that loss keeps the plain words.
+// anew instead of waiting on a dead line) and the user reads the program's words for a lost connection. A COMMIT (only
+// a restore commits) on its way when the line went may have been carried out or not: that loss is ErrorKind::
+// CommitUnknown.
 QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStringList &args, const PgTarget &t)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!t.password.isEmpty())
         env.insert(QStringLiteral("PGPASSWORD"), t.password);
-    // Other workstations holding locks make the restore fail after a while instead of waiting for ever; the server
-    // gives the session up as the program's own when the line dies under it, with every lock the session took.
-    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c lock_timeout=30000 ") + db::serverLineOptions());
+    // The server gives the session up as the program's own when the line dies under it, with every lock the session
+    // took. (pg_dump and pg_restore set the session's lock_timeout to 0 themselves: pg_dump has a limit of its own,
+    // and a restore runs only when no other session is on the set.)
+    env.insert(QStringLiteral("PGOPTIONS"), db::serverLineOptions());
     p.setProcessEnvironment(env);
+    // The client program ends with this program: a back office ended in the middle of a backup or a restore leaves no
+    // pg_dump writing on and no pg_restore going on to commit with nobody told (one ended before its COMMIT is rolled
+    // back by the server). The signal follows the thread that starts the child, and this thread waits for the child;
+    // a child whose parent ended before it asked for the signal ends at once.
+    const pid_t parent = ::getpid();
+    p.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::raise(SIGKILL);
+    });
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start(program, args);
     if (!p.waitForStarted(30000))
@@ -153,7 +243,10 @@ QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStri
                             QString(), db::ErrorKind::None, program, err);
         const bool commitOnItsWay = err.contains(QLatin1String("could not commit"))
             || err.contains(QLatin1String("Command was: COMMIT"));
-        if (db::saysConnectionLost(err) && !commitOnItsWay)
+        if (db::saysConnectionLost(err) && commitOnItsWay)
+            throw db::Error(QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存"), QString(),
+                            db::ErrorKind::CommitUnknown, program, err);
+        if (db::saysConnectionLost(err))
             db::raise(db, QSqlError(QString(), err, QSqlError::ConnectionError), program);
         throw db::Error(QStringLiteral("%1 没有成功（原因已记入日志）").arg(program), QString(), db::ErrorKind::None,
                         program, err);
@@ -205,23 +298,56 @@ void checkNoTransaction(const QSqlDatabase &db)
         throw db::Refusal(QString(), QStringLiteral("数据库正在处理其他事务"));
 }
 
+// How a session of another workstation is named to the user, from its row `a` of pg_stat_activity: two columns, its
+// program and its machine, joined by sessionName ("vextill（192.168.1.20）"). A role without the right to read all
+// statistics sees only datname, pid, usename and application_name of another role's session (the rest is NULL), so
+// those decide; a session of this machine without a network address is "local".
+const QString kSessionColumns = QStringLiteral(
+    "COALESCE(NULLIF(a.application_name, ''), '?'), "
+    "CASE WHEN a.client_port IS NULL AND a.backend_type IS NULL THEN COALESCE(a.usename, '?') "
+    "ELSE COALESCE(host(a.client_addr), 'local') END");
+
+QString sessionName(const db::Result &q, int first)
+{
+    return QStringLiteral("%1（%2）").arg(q.value(first).toString(), q.value(first + 1).toString());
+}
+
+// What a backup whose wait for a table ran out tells: the tables other sessions hold so that pg_dump may not read
+// them (only an ACCESS EXCLUSIVE lock keeps it out), and whose sessions they are. A lock let go meanwhile names none.
+QString lockedOutText(const QSqlDatabase &db)
+{
+    QStringList held;
+    try {
+        db::Result q = db::exec(db, QStringLiteral("SELECT DISTINCT c.relname, ") + kSessionColumns + QStringLiteral(
+            " FROM pg_locks l JOIN pg_class c ON c.oid = l.relation LEFT JOIN pg_stat_activity a ON a.pid = l.pid "
+            "WHERE l.locktype = 'relation' AND l.granted AND l.mode = 'AccessExclusiveLock' "
+            "AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()) "
+            "AND l.pid <> pg_backend_pid() ORDER BY 1, 2, 3"));
+        while (q.next())
+            held << QStringLiteral("%1 被 %2锁住").arg(q.value(0).toString(), sessionName(q, 1));
+    } catch (const db::Error &e) {
+        qCWarning(lcDatabase).noquote() << "the sessions holding the tables were not read:" << e.cause();
+    }
+    const QString waited = QStringLiteral("帐套中有表被其他工作站锁住，等了 %1 秒仍未放开，没有备份").arg(kLockWaitSeconds);
+    if (held.isEmpty())
+        return waited + QStringLiteral("。请稍后再备份。");
+    return waited + QStringLiteral("：") + held.join(QStringLiteral("；"))
+        + QStringLiteral("。请等它们的操作完成后再备份。");
+}
+
 // A restore replaces what every workstation works on: tills still selling would lose their sales and draw bill
 // numbers again. It needs the set to itself.
 void checkNoOtherWorkstation(const QSqlDatabase &db)
 {
     QStringList others;
     if (db::engineOf(db) == db::Engine::PostgreSQL) {
-        db::Result q = db::exec(db, QStringLiteral(
-            // Every session on the set's database but this one. A role without the right to read all statistics
-            // sees only datname, pid, usename and application_name of another role's session (the rest is NULL),
-            // so those decide; a session shown as no client (a background worker) is left out.
-            "SELECT COALESCE(NULLIF(application_name, ''), '?'), "
-            "CASE WHEN client_port IS NULL AND backend_type IS NULL THEN COALESCE(usename, '?') "
-            "ELSE COALESCE(host(client_addr), 'local') END "
-            "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
-            "AND COALESCE(backend_type, 'client backend') = 'client backend' ORDER BY 1, 2"));
+        // Every session on the set's database but this one; a session shown as no client (a background worker) is
+        // left out.
+        db::Result q = db::exec(db, QStringLiteral("SELECT ") + kSessionColumns + QStringLiteral(
+            " FROM pg_stat_activity a WHERE a.datname = current_database() AND a.pid <> pg_backend_pid() "
+            "AND COALESCE(a.backend_type, 'client backend') = 'client backend' ORDER BY 1, 2"));
         while (q.next())
-            others << QStringLiteral("%1（%2）").arg(q.value(0).toString(), q.value(1).toString());
+            others << sessionName(q, 0);
     } else {
         // In WAL mode every open connection holds the set's shared memory: leaving WAL succeeds only when this
         // connection is the only one.
@@ -292,35 +418,31 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
     if (liveDatabaseFiles(db).contains(resolvedPath(target)))
         throw db::Refusal(QString(),
                           QStringLiteral("%1 是正在使用的帐套数据库文件，不能用作备份文件，请另选文件名").arg(target));
-    const QString scratch = scratchBeside(target);
-    createScratch(scratch);
+    removeLeftScratch(target);
+    Scratch scratch(target);
     if (db::engineOf(db) == db::Engine::SQLite) {
-        try {
-            db::exec(db, QStringLiteral("VACUUM INTO ?"), {scratch});
-        } catch (...) {
-            removeScratch(scratch);
-            throw;
-        }
+        db::exec(db, QStringLiteral("VACUUM INTO ?"), {scratch.path()});
         // The backup is a file of its own: copied over the set in place, the set's programs tell it apart.
-        if (!db::renewFileIdentity(scratch)) {
-            removeScratch(scratch);
-            throw db::Error(QStringLiteral("无法写入文件 %1").arg(scratch));
-        }
+        if (!db::renewFileIdentity(scratch.path()))
+            throw db::Error(QStringLiteral("无法写入文件 %1").arg(scratch.path()));
     } else {
         const PgTarget t = pgTarget(db);
+        // pg_dump waits at most kLockWaitSeconds for each table another session holds, then fails (it sets the server's
+        // lock_timeout to 0 itself).
         QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
-                         QStringLiteral("--no-privileges"), QStringLiteral("--file=") + scratch};
+                         QStringLiteral("--no-privileges"), QStringLiteral("--file=") + scratch.path(),
+                         QStringLiteral("--lock-wait-timeout=%1").arg(kLockWaitSeconds * 1000)};
         args << connectionArgs(t) << databaseConnection(t);
         try {
             runClient(db, QStringLiteral("pg_dump"), args, t);
-        } catch (...) {
-            removeScratch(scratch);
+        } catch (const db::Error &e) {
+            // A failed LOCK TABLE that the line did not take away: its wait ran out.
+            if (e.kind() == db::ErrorKind::None && e.driverText().contains(QLatin1String("LOCK TABLE")))
+                throw db::Error(lockedOutText(db), QString(), db::ErrorKind::Busy, e.statement(), e.driverText());
             throw;
         }
     }
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(scratch + QLatin1String(suffix));
-    replaceFile(scratch, target);
+    scratch.replace(target);
 }
 
 void restoreDatabase(const QSqlDatabase &db, const QString &file)
@@ -350,7 +472,16 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
                          QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
                          QStringLiteral("--no-privileges")};
         args << connectionArgs(t) << QStringLiteral("--dbname=") + databaseConnection(t) << source;
-        runClient(db, QStringLiteral("pg_restore"), args, t);
+        try {
+            runClient(db, QStringLiteral("pg_restore"), args, t);
+        } catch (const db::Error &e) {
+            if (e.kind() != db::ErrorKind::CommitUnknown)
+                throw;
+            throw db::Error(QStringLiteral(
+                "提交时与服务器的连接断开，无法确定是否已经保存：帐套可能已经恢复成备份中的内容，也可能仍是恢复前的样子。"
+                "请重新登录后查看帐套（例如最近的单据）是否已是备份中的内容，不是则请再恢复一次。"),
+                QString(), db::ErrorKind::CommitUnknown, e.statement(), e.driverText());
+        }
         return;
     }
 

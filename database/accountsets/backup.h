@@ -8,15 +8,18 @@ namespace accountsets {
 
 // Writes a backup of the connection's database to a file on this workstation, replacing the file when it exists
 // (an existing file stays as it was when the backup fails). SQLite: a consistent copy of the database (VACUUM
-// INTO); PostgreSQL: pg_dump -Fc of the database. A file the backup may not go to (a live database's), or a
-// transaction still open, is refused (db::Refusal); failures throw db::Error.
+// INTO); PostgreSQL: pg_dump -Fc of the database, which waits at most 30 s for a table another session holds (the
+// failure names the tables and the sessions). The backup is written beside the file first; what backups to the same
+// file left there when they ended with their program is removed. A file the backup may not go to (a live
+// database's), or a transaction still open, is refused (db::Refusal); failures throw db::Error.
 void backupDatabase(const QSqlDatabase &db, const QString &file);
 
 // Restores the connection's database from a backup file. All or nothing: when the restore fails the database is
 // left exactly as it was. SQLite: the file's rows replace every table's rows in one transaction (the file must be
 // an account set of this schema version); PostgreSQL: pg_restore --clean in a single transaction. A file that is not
 // a backup of a set this program restores, other workstations still connected or a transaction still open are
-// refused (db::Refusal); failures throw db::Error.
+// refused (db::Refusal); failures throw db::Error. A PostgreSQL restore whose COMMIT was on its way when the line went
+// throws ErrorKind::CommitUnknown: the set may be restored or not, and the text says how to tell.
 void restoreDatabase(const QSqlDatabase &db, const QString &file);
 
 } // namespace accountsets

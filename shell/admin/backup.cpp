@@ -100,8 +100,14 @@ void TForm_restore::Button1Click()
     try {
         accountsets::restoreDatabase(c, file);
     } catch (const db::Error &e) {
-        // Nothing was changed: the restore runs as a whole or not at all.
-        ui::info(kSystem, withReason(QStringLiteral("恢复数据库失败！"), e));
+        if (e.kind() == db::ErrorKind::CommitUnknown) {
+            // The set may be restored or not (the cause is in the log): the text says so, and how to tell once
+            // logged in again.
+            ui::info(kSystem, e.text());
+        } else {
+            // Nothing was changed: the restore runs as a whole or not at all.
+            ui::info(kSystem, withReason(QStringLiteral("恢复数据库失败！"), e));
+        }
         admin::endProgram();
         return;
     }

@@ -2,28 +2,39 @@
 #include "tests/support/source_folder.h"
 #include "tests/shell/admin/admintest.h"
 #include "database/accountsets/accountsets.h"
+#include "database/accountsets/backup.h"
 #include "database/accountsets/localfiles.h"
 #include "database/procedures/procedures.h"
 #include "database/schema/upgrade.h"
 #include "shell/admin/backup.h"
+#include "platform/db/connection_state.h"
+#include "platform/db/line_settings.h"
 #include "platform/db/procs.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/grid/excel.h"
 #include "platform/report/report.h"
 #include "platform/sys/sys.h"
+#include "tests/support/commit_faults.h"
 #include "tests/support/full_disk_folder.h"
+#include "tests/support/processes.h"
 #include "tests/support/released_sets.h"
 #include "tests/support/seeding.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QTemporaryDir>
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <libpq-fe.h>
+#include <memory>
 #include <sys/resource.h>
+#include <thread>
 
 using vextest::click;
 using vextest::find;
@@ -92,7 +103,54 @@ private:
     void (*previousSignal_)(int) = nullptr;
 };
 
+// A session of another workstation on the set (PostgreSQL) that holds a table as a long write does: ACCESS EXCLUSIVE,
+// in a transaction left open until it goes.
+class TableHolder {
+public:
+    TableHolder(const db::ConnectionSpec &set, const QString &program, const char *table)
+        : c_(PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4 application_name=%5")
+                             .arg(set.host).arg(set.port).arg(set.user, set.database, program)
+                             .toUtf8()
+                             .constData()),
+             &PQfinish)
+    {
+        held_ = ran("BEGIN") && ran(QByteArray("LOCK TABLE ") + table + " IN ACCESS EXCLUSIVE MODE");
+    }
+    bool held() const { return held_; }
+    QString whyNot() const { return QString::fromUtf8(PQerrorMessage(c_.get())); }
+    void letGo() { ran("ROLLBACK"); }
+
+private:
+    bool ran(const QByteArray &sql)
+    {
+        PGresult *r = PQexec(c_.get(), sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
+    }
+    std::unique_ptr<PGconn, decltype(&PQfinish)> c_;
+    bool held_ = false;
+};
+
+// Another back office, as a program of its own: this test program run again with these set, it backs the set up to
+// the file (BackupChild.Run below).
+const char *const kChildSet = "VEX_BACKUP_CHILD_SET";
+const char *const kChildFile = "VEX_BACKUP_CHILD_FILE";
+
 } // namespace
+
+// The body of the other back office of BackupTest.ABackupEndedWithItsProgram…: runs only as a child process.
+TEST(BackupChild, Run)
+{
+    const QString set = qEnvironmentVariable(kChildSet);
+    if (set.isEmpty())
+        GTEST_SKIP() << "runs only as a child process";
+    {
+        const QSqlDatabase c = db::open(db::ConnectionSpec::parse(set), QStringLiteral("other_office"));
+        accountsets::backupDatabase(c, qEnvironmentVariable(kChildFile));
+    }
+    db::close(QStringLiteral("other_office"));
+}
 
 TEST_F(BackupTest, BackupOntoALiveDatabaseFileIsRefused)
 {
@@ -481,6 +539,207 @@ TEST_F(BackupTest, ABackupOfAReleasedProgramIsRestoredAndUpgraded)
         }
         EXPECT_EQ(vextest::count(db(), "store_move", "book_date IS NULL"), 0);
         EXPECT_EQ(contentOf(file), kept);
+    }
+}
+
+// A back office ended (killed) in the middle of its backup: its pg_dump ends with it, and the next backup to the same
+// file leaves no scratch file of it, though a backup to that file while the other still ran left the other's alone.
+TEST_F(BackupTest, ABackupEndedWithItsProgramLeavesNothingRunningAndTheNextOneRemovesItsFile)
+{
+    const QString file = dir_.filePath("set.bak");
+    const auto scratchFiles = [&] {
+        QStringList out;
+        for (const QString &name : QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden))
+            if (name.startsWith(QLatin1String("set.bak.part-")))
+                out << name;
+        return out;
+    };
+    // The other office's backup is kept going until it is killed: on PostgreSQL a table another workstation holds
+    // keeps its pg_dump waiting; on SQLite the office is stopped while it copies a set large enough to take a while.
+    std::unique_ptr<TableHolder> holder;
+    if (engine() == db::Engine::PostgreSQL) {
+        holder = std::make_unique<TableHolder>(set_->spec(), QStringLiteral("vextill"), "gz_bumen");
+        ASSERT_TRUE(holder->held()) << holder->whyNot().toStdString();
+    } else {
+        vextest::seed(db(), "CREATE TABLE filler (x blob)");
+        vextest::seed(db(), "INSERT INTO filler (x) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 60000) SELECT randomblob(1000) FROM n");
+    }
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildSet, set_->spec().toString());
+    env.insert(kChildFile, file);
+    env.remove(QStringLiteral("VEX_WRITE_RECORD"));
+    other.setProcessEnvironment(env);
+    other.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=BackupChild.Run"});
+    ASSERT_TRUE(other.waitForStarted());
+    pid_t dump = 0;
+    if (engine() == db::Engine::PostgreSQL) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000
+               && db::scalar(db(), "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? AND "
+                                   "wait_event_type = ?",
+                             {QStringLiteral("pg_dump"), QStringLiteral("Lock")})
+                          .toInt()
+                      == 0)
+            QThread::msleep(50);
+        const std::vector<pid_t> dumps = vextest::childrenRunning(QStringLiteral("pg_dump"), pid_t(other.processId()));
+        ASSERT_EQ(dumps.size(), 1u) << "the other office's pg_dump does not wait for the held table";
+        dump = dumps.front();
+    } else {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000 && scratchFiles().isEmpty() && other.state() == QProcess::Running)
+            QThread::usleep(500);
+        QThread::msleep(10); // past the file's creation, well inside the copy
+        ::kill(pid_t(other.processId()), SIGSTOP);
+    }
+    const QStringList running = scratchFiles();
+    ASSERT_FALSE(running.isEmpty()) << "the other office's backup was not under way";
+
+    // Meanwhile this office backs a set up to the same file (on PostgreSQL another set, whose tables are free).
+    {
+        std::unique_ptr<vextest::AccountSet> another;
+        if (engine() == db::Engine::PostgreSQL) {
+            another = std::make_unique<vextest::AccountSet>();
+            DM->ADOConnection = another->db();
+        }
+        backupTo(file);
+        DM->ADOConnection = db();
+    }
+    EXPECT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+    EXPECT_EQ(scratchFiles(), running) << "a running backup's file was taken away";
+
+    ::kill(pid_t(other.processId()), SIGKILL);
+    ASSERT_TRUE(other.waitForFinished());
+    if (engine() == db::Engine::PostgreSQL) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 && !vextest::processEnded(dump))
+            QThread::msleep(50);
+        EXPECT_TRUE(vextest::processEnded(dump)) << "pg_dump runs on after its program ended";
+        ::kill(dump, SIGKILL); // not to keep writing its file into the next backup's check
+        holder->letGo();
+    }
+    EXPECT_EQ(scratchFiles(), running) << "nothing was left to remove";
+
+    script().clear();
+    backupTo(file);
+    EXPECT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"set.bak"});
+}
+
+// pg_dump waits for a table another workstation holds for 30 s, then the backup ends, saying which table and whose
+// session holds it, and leaves no file. The server's settings of a line reach pg_dump's session.
+TEST_F(BackupTest, ABackupHeldUpByAnotherWorkstationsTableEndsNamingIt)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite backup copies the set whatever another program holds";
+    const TableHolder holder(set_->spec(), QStringLiteral("vextill"), "gz_bumen");
+    ASSERT_TRUE(holder.held()) << holder.whyNot().toStdString();
+    // What pg_dump's session was started with, read from the running program; a dump still waiting well past the
+    // bound is ended here.
+    std::atomic<bool> ended{false};
+    QString pgOptions = QStringLiteral("(pg_dump was not seen waiting)");
+    std::thread watcher([&] {
+        const QString name = QStringLiteral("watcher");
+        {
+            const QSqlDatabase c = db::open(set_->spec(), name);
+            QElapsedTimer waited;
+            waited.start();
+            bool seen = false;
+            while (!ended && waited.elapsed() < 90000) {
+                const std::vector<pid_t> dumps = vextest::childrenRunning(QStringLiteral("pg_dump"));
+                if (!seen && dumps.size() == 1
+                    && db::scalar(c, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? AND "
+                                     "wait_event_type = ?",
+                                  {QStringLiteral("pg_dump"), QStringLiteral("Lock")})
+                               .toInt()
+                           == 1) {
+                    pgOptions = vextest::environmentOf(dumps.front(), QStringLiteral("PGOPTIONS"));
+                    seen = true;
+                }
+                QThread::msleep(50);
+            }
+            if (!ended)
+                for (const pid_t pid : vextest::childrenRunning(QStringLiteral("pg_dump")))
+                    ::kill(pid, SIGKILL);
+        }
+        db::close(name);
+    });
+    const QString file = dir_.filePath("set.bak");
+    QElapsedTimer took;
+    took.start();
+    backupTo(file);
+    const qint64 seconds = took.elapsed() / 1000;
+    ended = true;
+    watcher.join();
+    EXPECT_EQ(script().lastText(),
+              "备份数据库失败！\n帐套中有表被其他工作站锁住，等了 30 秒仍未放开，没有备份：gz_bumen 被 vextill（127.0.0.1）锁住。"
+              "请等它们的操作完成后再备份。")
+        << recorded().toStdString();
+    EXPECT_GE(seconds, 29);
+    EXPECT_LE(seconds, 60);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(pgOptions.contains("-c tcp_user_timeout=60000")) << pgOptions.toStdString();
+    EXPECT_TRUE(pgOptions.contains(db::serverLineOptions())) << pgOptions.toStdString();
+}
+
+// A restore whose COMMIT was on its way when the line went may be stored or not: it says so and how to tell, and the
+// program ends. One whose line went before the COMMIT restored nothing and says it failed.
+TEST_F(BackupTest, ARestoreWhoseCommitIsInDoubtSaysSoAndHowToTell)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a server's line";
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+    const QString unknown = QStringLiteral(
+        "提交时与服务器的连接断开，无法确定是否已经保存：帐套可能已经恢复成备份中的内容，也可能仍是恢复前的样子。"
+        "请重新登录后查看帐套（例如最近的单据）是否已是备份中的内容，不是则请再恢复一次。");
+    const QString failed = QStringLiteral(
+        "恢复数据库失败！\n与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。");
+    const struct {
+        const char *what;
+        std::function<void(vextest::LineCutter &)> arm;
+        QString told;
+        const char *departments; // as the set holds them afterwards
+    } cases[] = {
+        {"the COMMIT's answer lost", [](vextest::LineCutter &l) { l.cutAfterNextCommit(); }, unknown, "D1=财务"},
+        {"the COMMIT lost on its way", [](vextest::LineCutter &l) { l.cutAtNextCommit(); }, unknown, "D1=财务,D2=之后"},
+        {"the line lost before the COMMIT", [](vextest::LineCutter &l) { l.cutAtNext("COPY public.gz_bumen "); },
+         failed, "D1=财务,D2=之后"},
+    };
+    QSqlDatabase own = db();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vextest::seed(db(), "DELETE FROM gz_bumen WHERE bumenid = 'D2'");
+        vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
+        {
+            vextest::FaultyOffice office(*set_);
+            // The office alone on the set: the test's own connection leaves it, to come back afterwards.
+            own.close();
+            db::detail::markLost(own);
+            for (int i = 0; i < 100 && db::scalar(office.connection(),
+                                                  "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                  "current_database() AND pid <> pg_backend_pid() AND "
+                                                  "backend_type = 'client backend'")
+                                               .toInt() > 0;
+                 ++i)
+                QThread::msleep(50);
+            c.arm(*office.line());
+            ResetProgramEnd();
+            script().clear();
+            restoreFrom(file, true);
+            EXPECT_TRUE(office.line()->cut());
+            EXPECT_EQ(script().lastText(), c.told) << recorded().toStdString();
+            EXPECT_EQ(script().messages().last().caption, "系统提示");
+            EXPECT_TRUE(ProgramEndRequested());
+        }
+        db::reconnectIfLost(own);
+        EXPECT_EQ(departments(), c.departments);
     }
 }
 
