@@ -36,6 +36,8 @@
 #include <sys/resource.h>
 #include <thread>
 
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 using vextest::click;
 using vextest::find;
 using vextest::type;
@@ -619,7 +621,8 @@ TEST_F(BackupTest, ABackupEndedWithItsProgramLeavesNothingRunningAndTheNextOneRe
         while (waited.elapsed() < 10000 && !vextest::processEnded(dump))
             QThread::msleep(50);
         EXPECT_TRUE(vextest::processEnded(dump)) << "pg_dump runs on after its program ended";
-        ::kill(dump, SIGKILL); // not to keep writing its file into the next backup's check
+        if (!vextest::processEnded(dump))
+            ::kill(dump, SIGKILL); // not to write on into the next backup's check
         holder->letGo();
     }
     EXPECT_EQ(scratchFiles(), running) << "nothing was left to remove";
