@@ -88,8 +88,9 @@ public:
             while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
             }
             // A later backup's clean-up may have taken the file between its creation and the lock, and removed it:
-            // then another name.
-            if (locked == 0 && namesFile(fd_, path_))
+            // then another name. Where the file system keeps no such locks the backup goes on without one (a later
+            // backup's clean-up cannot take one either, and leaves the file).
+            if (locked != 0 || namesFile(fd_, path_))
                 return;
             ::close(fd_);
             fd_ = -1;
