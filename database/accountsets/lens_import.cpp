@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <optional>
@@ -557,6 +558,29 @@ void writeRow(const QSqlDatabase &db, WrittenRows &written, const Row &row, cons
             }
 }
 
+// A sequential source (a pipe) read through once, every byte read copied into `copy` as it goes, so that the write
+// reads the copy and never waits on the source between its statements.
+class CopyingReader : public QIODevice {
+public:
+    CopyingReader(QIODevice &source, QIODevice &copy) : source_(source), copy_(copy) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + source_.bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 n = source_.read(data, max);
+        if (n > 0 && copy_.write(data, n) != n)
+            throw db::Error(QStringLiteral("文件无法暂存：%1").arg(copy_.errorString()));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QIODevice &source_;
+    QIODevice &copy_;
+};
+
 } // namespace
 
 const QStringList &lensFileColumns()
@@ -578,21 +602,32 @@ LensLoad loadLenses(const QSqlDatabase &db, const QByteArray &file)
 
 LensLoad loadLenses(const QSqlDatabase &db, QIODevice &file)
 {
-    // A file that can be read twice is first read through with each row checked alone: a bad row anywhere is
-    // refused before anything is written. The rows are then checked again, against one another too, as they are
-    // written, all in one write; nothing of the file is kept in memory on either pass.
-    if (!file.isSequential()) {
+    // The file is first read through with each row checked alone: a bad row anywhere is refused before anything is
+    // written. The rows are then checked again, against one another too, as they are written, all in one write;
+    // nothing of the file is kept in memory on either pass. A sequential source (a pipe, whose writer may pause for as
+    // long as it likes) is copied into a file of the load's own as it is read through, and the write reads the copy:
+    // the write's transaction never waits on the source, and the server ends one idle for a minute.
+    QTemporaryFile copy;
+    QIODevice *rows = &file;
+    {
+        std::optional<CopyingReader> copying;
+        if (file.isSequential()) {
+            if (!copy.open())
+                throw db::Error(QStringLiteral("文件无法暂存：%1").arg(copy.errorString()));
+            copying.emplace(file, copy);
+            rows = &copy;
+        }
         SetFacts facts(db);
-        forEachRow(file, facts, [](const Row &) {});
-        if (!file.seek(0))
-            throw db::Error(QStringLiteral("文件无法从头重读：%1").arg(file.errorString()));
+        forEachRow(copying ? static_cast<QIODevice &>(*copying) : file, facts, [](const Row &) {});
+        if (!rows->seek(0))
+            throw db::Error(QStringLiteral("文件无法从头重读：%1").arg(rows->errorString()));
     }
     LensLoad done;
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     db::Write(db).run([&] {
         WrittenRows written(db);
         SetFacts facts(db, &written);
-        forEachRow(file, facts, [&](const Row &row) { writeRow(db, written, row, today, done); });
+        forEachRow(*rows, facts, [&](const Row &row) { writeRow(db, written, row, today, done); });
         done.varieties = written.writeNewVarieties();
         written.clear();
     });

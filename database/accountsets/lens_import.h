@@ -32,9 +32,9 @@ const QStringList &lensFileColumns();
 // Reads the file (UTF-8, with or without a byte-order mark, or GBK as spreadsheets on Chinese systems save CSV;
 // fields separated by commas, a field in double quotes may hold commas) and writes it in one write, checking each
 // row as it is read: against the set first, over the whole file, then against the rows before it while writing (a
-// sequential device is read once, checked and written together). A bad row throws db::Error "第 n 行第 m 列（标题）：…"
-// as soon as it is read (the file is read no further) and nothing is written. The memory a load takes does not grow
-// with the file.
+// sequential device is read once, into a temporary copy that the write reads). A bad row throws db::Error
+// "第 n 行第 m 列（标题）：…" as soon as it is read (the file is read no further) and nothing is written. The memory a
+// load takes does not grow with the file.
 LensLoad loadLenses(const QSqlDatabase &db, QIODevice &file);
 LensLoad loadLenses(const QSqlDatabase &db, const QByteArray &file);
 

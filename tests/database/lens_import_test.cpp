@@ -8,6 +8,7 @@
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -207,6 +208,47 @@ protected:
 private:
     QByteArray head_, junk_;
 };
+
+// A table read from a pipe, whose writer may pause between its rows: it is read through before the write begins, so
+// the write's transaction never waits on it, and loads as the same table from a file does.
+TEST_F(LensImport, ATableFromAPipeIsReadBeforeTheWriteBegins)
+{
+    // A sequential source over the bytes, noting whether a transaction was open on the set when it was read.
+    class Pipe : public QIODevice {
+    public:
+        Pipe(QByteArray bytes, QSqlDatabase set) : bytes_(std::move(bytes)), set_(std::move(set))
+        {
+            open(QIODevice::ReadOnly);
+        }
+        bool isSequential() const override { return true; }
+        qint64 bytesAvailable() const override { return bytes_.size() - given_ + QIODevice::bytesAvailable(); }
+        bool readInsideATransaction = false;
+
+    protected:
+        qint64 readData(char *data, qint64 max) override
+        {
+            readInsideATransaction = readInsideATransaction || db::inTransaction(set_);
+            const qint64 n = std::min<qint64>(max, bytes_.size() - given_);
+            std::memcpy(data, bytes_.constData() + given_, size_t(n));
+            given_ += n;
+            return n;
+        }
+        qint64 writeData(const char *, qint64) override { return -1; }
+
+    private:
+        QByteArray bytes_;
+        QSqlDatabase set_;
+        qint64 given_ = 0;
+    };
+    Pipe pipe(kHeader + "01,100000002,LT,莲花膜 1.60,蔡司,全部,0,10,0,2,260,780\r\n"
+                        "1,100000002,dv,钻立方,蔡司,近视,2,4,0.5,1,300.5,900\r\n",
+              db());
+    const accountsets::LensLoad done = accountsets::loadLenses(db(), pipe);
+    EXPECT_FALSE(pipe.readInsideATransaction);
+    EXPECT_EQ(done.varieties, 2);
+    EXPECT_EQ(done.goods, 640 + 27);
+    EXPECT_EQ(lensGoods(), 640 + 27);
+}
 
 TEST_F(LensImport, JunkIsRefusedAtItsFirstRowWithoutReadingOn)
 {
