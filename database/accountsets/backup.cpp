@@ -214,7 +214,9 @@ QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStri
         env.insert(QStringLiteral("PGPASSWORD"), t.password);
     // The server gives the session up as the program's own when the line dies under it, with every lock the session
     // took. (pg_dump and pg_restore set the session's lock_timeout to 0 themselves: pg_dump has a limit of its own,
-    // and a restore runs only when no other session is on the set.)
+    // and a restore runs only when no other session is on the set. Each also sets idle_in_transaction_session_timeout
+    // to 0 for its own session as it begins, so a dump that writes its file between statements, or a restore that
+    // reads it, is never ended for waiting inside its transaction; the line's own settings stand.)
     env.insert(QStringLiteral("PGOPTIONS"), db::serverLineOptions());
     p.setProcessEnvironment(env);
     // The client program ends with this program: a back office ended in the middle of a backup or a restore leaves no

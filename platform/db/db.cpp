@@ -151,8 +151,11 @@ ErrorKind classify(const QSqlError &error)
             return ErrorKind::Busy;
         if (native == QLatin1String("40P01") || native == QLatin1String("40001"))
             return ErrorKind::Deadlock;
+        // The line or the session went: a connection failure, the server stopping or refusing connections, or the
+        // server ending a session left idle inside its transaction too long (25P03).
         if (native.startsWith(QLatin1String("08")) || native == QLatin1String("57P01")
-            || native == QLatin1String("57P02") || native == QLatin1String("57P03"))
+            || native == QLatin1String("57P02") || native == QLatin1String("57P03")
+            || native == QLatin1String("25P03"))
             return ErrorKind::ConnectionLost;
         return ErrorKind::Other;
     }

@@ -14,8 +14,16 @@ namespace {
 // it had open and every lock the transaction held (the server's own system would keep them for hours). A live line is
 // never cut, however long a statement runs: each side's system answers the other's probes and acknowledges what is
 // sent while the server works.
+//
+// The server's probes reach only the peer of its socket. Where a forwarder stands between shop and server (a tunnel,
+// a relay service, a pooler) that peer is the forwarder, which answers them while the shop's line is dead. So the
+// server also ends a session that waits idle inside a transaction for a minute: the transaction is rolled back and its
+// locks freed, whatever stands between. No transaction of the program waits that long between its statements (no
+// question inside a write, no client work of a minute between two statements); a statement the server works on
+// longer is no wait of this kind. The program reads the session so ended as a lost connection, the next use
+// reconnects. pg_dump and pg_restore set this timeout to 0 for their own sessions (backup.cpp).
 constexpr struct {
-    const char *client; // the client library's keyword
+    const char *client; // the client library's keyword, where the client library has one
     const char *server; // the server's setting of the same, where the server has one
     const char *value;
 } kLine[] = {
@@ -25,6 +33,7 @@ constexpr struct {
     {"keepalives_interval", "tcp_keepalives_interval", "5"},
     {"keepalives_count", "tcp_keepalives_count", "4"},
     {"tcp_user_timeout", "tcp_user_timeout", "60000"}, // milliseconds, on both sides
+    {nullptr, "idle_in_transaction_session_timeout", "60000"}, // milliseconds, the server's side only
 };
 
 } // namespace
@@ -33,7 +42,8 @@ QList<LineSetting> clientLineSettings()
 {
     QList<LineSetting> out;
     for (const auto &s : kLine)
-        out.append({QLatin1String(s.client), QLatin1String(s.value)});
+        if (s.client)
+            out.append({QLatin1String(s.client), QLatin1String(s.value)});
     return out;
 }
 

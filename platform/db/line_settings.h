@@ -1,6 +1,7 @@
 // The settings of a PostgreSQL line, on the program's side and on the server's side of its session, shared by the
 // program's connections (connection.cpp) and the PostgreSQL client programs it runs (pg_dump, pg_restore): a line that
-// dies without a word is given up within about a minute on both sides, and a live line is never cut.
+// dies without a word is given up within about a minute on both sides, a session idle inside a transaction for about a
+// minute is ended by the server (whatever forwarder stands between), and a live line is never cut.
 #pragma once
 #include <QList>
 #include <QString>
@@ -16,12 +17,13 @@ struct LineSetting {
 // The client library's connection settings of a line (connect_timeout, keepalives, keepalives_*, tcp_user_timeout).
 QList<LineSetting> clientLineSettings();
 
-// The server's settings of the session on the line (tcp_keepalives_*, tcp_user_timeout), in the form the server
-// takes at a connection's start: "-c name=value -c …" (the connection's options keyword, or PGOPTIONS).
+// The server's settings of the session on the line (tcp_keepalives_*, tcp_user_timeout and the server's own
+// idle_in_transaction_session_timeout), in the form the server takes at a connection's start: "-c name=value -c …"
+// (the connection's options keyword, or PGOPTIONS).
 QString serverLineOptions();
 
 // Whether a client library's message says that the connection to the server went away (the line died, the server
-// ended the session or stopped), as libpq words it.
+// ended the session, one idle inside a transaction among them, or stopped), as libpq words it.
 bool saysConnectionLost(const QString &message);
 
 } // namespace db

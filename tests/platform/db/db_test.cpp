@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cmath>
 #include <functional>
 #include <libpq-fe.h>
@@ -943,8 +944,9 @@ TEST_F(DbLayer, LostPostgresConnectionIsReportedAndTheNextUseReconnects)
 }
 
 // A PostgreSQL line is probed while it is silent and given up within about a minute of silence, on the program's side
-// and on the server's side of its session alike, on the connection as it was opened and as it is opened again after
-// its line was lost. (What a press is told when a line dies under it, and what the server gives up: silent_line_test.cpp.)
+// and on the server's side of its session alike, and the server ends a session idle inside a transaction for a
+// minute, on the connection as it was opened and as it is opened again after its line was lost. (What a press is
+// told when a line dies under it, and what the server gives up: silent_line_test.cpp.)
 TEST_F(DbLayer, APostgresLineIsGivenUpWithinAboutAMinuteOfSilence)
 {
     if (d.engine() != db::Engine::PostgreSQL)
@@ -972,6 +974,12 @@ TEST_F(DbLayer, APostgresLineIsGivenUpWithinAboutAMinuteOfSilence)
         EXPECT_EQ(serverSetting("tcp_keepalives_interval"), interval);
         EXPECT_EQ(serverSetting("tcp_keepalives_count"), probes);
         EXPECT_EQ(serverSetting("tcp_user_timeout"), userTimeout);
+        // Behind a forwarder the server's probes reach only the forwarder: the server also ends a session that waits
+        // idle inside a transaction for a minute, and never one that waits less between its statements.
+        EXPECT_EQ(db::scalar(d.db(), "SELECT setting FROM pg_settings WHERE name = ?",
+                             {QStringLiteral("idle_in_transaction_session_timeout")})
+                      .toInt(),
+                  60000); // milliseconds
     };
     {
         SCOPED_TRACE("as opened");
@@ -983,6 +991,58 @@ TEST_F(DbLayer, APostgresLineIsGivenUpWithinAboutAMinuteOfSilence)
     EXPECT_EQ(db::scalar(d.db(), "SELECT 1").toInt(), 1); // opened again
     SCOPED_TRACE("opened again");
     givenUpWithinAMinute();
+}
+
+// The server ends a session that waited idle inside its transaction past the limit (as when its line died behind a
+// forwarder). The write's next statement is told that the connection was lost and nothing was saved; a COMMIT on its
+// way alone, or with writes held for it, is told that nobody can say whether it was saved. Either way the next use
+// reconnects, with the limit of a minute back.
+TEST_F(DbLayer, ASessionEndedForIdlingInItsTransactionIsALostConnection)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: the server ends the session";
+    const QString lost = QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。");
+    const QString unknown = QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
+    const QSqlDatabase c = d.openAnother("idle");
+    const db::Statement second{QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)"), {2, QStringLiteral("b")}};
+    // What meets the ended session after the write's wait.
+    const struct {
+        const char *what;
+        std::function<void()> after; // the rest of the write's work; then its COMMIT
+        std::function<void()> last;  // its last step, with which the COMMIT goes
+        db::ErrorKind kind;
+        QString told;
+    } cases[] = {
+        {"a statement", [&] { db::scalar(c, "SELECT COUNT(*) FROM t"); }, nullptr, db::ErrorKind::ConnectionLost, lost},
+        {"the COMMIT", [] {}, nullptr, db::ErrorKind::CommitUnknown, unknown},
+        {"a write held for the COMMIT", [&] { db::holdWrite(c, second); }, nullptr, db::ErrorKind::CommitUnknown,
+         unknown},
+        // The first of them meets the ended session, so none of them ran, the COMMIT neither.
+        {"statements sent with the COMMIT", [] {}, [&] { db::runGuarded(c, {second}); }, db::ErrorKind::ConnectionLost,
+         lost},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        // A limit of 300 ms for this session, in place of the minute.
+        db::scalar(c, "SELECT set_config('idle_in_transaction_session_timeout', '300', false)");
+        const auto work = [&] {
+            db::exec(c, "INSERT INTO t (id, name) VALUES (?, ?)", {1, "a"});
+            QThread::msleep(1500);
+            k.after();
+        };
+        try {
+            if (k.last)
+                db::Write(c).run(work, k.last);
+            else
+                db::Write(c).run(work);
+            ADD_FAILURE() << "the write was saved";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.kind(), k.kind) << e.cause().toStdString();
+            EXPECT_EQ(e.text(), k.told) << e.cause().toStdString();
+        }
+        EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 0); // opened again
+        EXPECT_EQ(db::scalar(c, "SELECT current_setting('idle_in_transaction_session_timeout')").toString(), "1min");
+    }
 }
 
 // The line goes after the server has carried out the COMMIT and before its answer arrives: the work is saved, and
