@@ -1,6 +1,7 @@
 #include "tests/support/line_cutter.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <set>
 #include <vector>
@@ -102,6 +104,21 @@ private:
 
 int connectTo(const QString &host, int port)
 {
+    // A folder, as the client library takes it: the server's Unix socket in it.
+    if (host.startsWith(QLatin1Char('/'))) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(host + QStringLiteral("/.s.PGSQL.%1").arg(port));
+        if (path.size() >= qsizetype(sizeof a.sun_path))
+            return -1;
+        std::memcpy(a.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -2,12 +2,17 @@
 // server has carried out a COMMIT and before its answer reaches the program, as a network that fails then does.
 //
 // The relay listens on a port of its own on 127.0.0.1 and passes every connection through to the server, in a
-// thread of its own (the program's statements block the test's thread while they wait for an answer).
+// thread of its own (the program's statements block the test's thread while they wait for an answer). Given the
+// folder of the server's Unix socket for its host (as the client library takes a host), it reaches the server through
+// that socket: a forwarder (a tunnel, a relay service, a pooler) whose own line to the server stays alive when the
+// program's line to it dies, as the test's network's loopback is taken down.
 //
 //   vextest::LineCutter cutter(spec.host, spec.port);
 //   QSqlDatabase c = db::open(cutter.through(spec), "till");
 //   cutter.cutAfterNextCommit();  … the next COMMIT is carried out, its answer never arrives …
 //   EXPECT_TRUE(cutter.cut());
+//
+//   vextest::LineCutter forwarder(server.socketFolder(), server.port());   // its line to the server is no network's
 #pragma once
 #include "platform/db/db.h"
 

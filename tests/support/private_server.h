@@ -37,6 +37,8 @@ public:
     bool stop();
     bool start();
     int port() const { return port_; }
+    // The folder of the server's Unix socket (a host, as the client library takes one).
+    QString socketFolder() const { return dir_ ? dir_->path() : QString(); }
 
 private:
     void setUp(const QString &password);

@@ -2,16 +2,20 @@
 // own (own_network.h; needs root and the server's programs from VEX_TEST_PG_BIN). A program of its own: the whole
 // program moves into that network.
 #include "tests/till/till_fixture.h"
+#include "tests/support/line_cutter.h"
 #include "tests/support/own_network.h"
 #include "tests/support/private_server.h"
+#include "platform/db/pg_direct.h"
 #include "platform/db/write.h"
 #include "till/sale_store.h"
 
 #include <QThread>
 #include <chrono>
 #include <condition_variable>
+#include <libpq-fe.h>
 #include <mutex>
 #include <optional>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace tilltest;
@@ -20,28 +24,61 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class TillOnASilentLine : public vextest::OnOwnServer<TillTest> {
+// The till's line to the server, and when it comes back after it died.
+struct Line {
+    const char *name;
+    bool forwarder; // through a forwarder (a tunnel, a relay service, a pooler) whose own line to the server lives on
+    int backAfter;  // seconds
+};
+
+const Line kLines[] = {
+    {"DirectBackAfter70s", false, 70},
+    {"DirectBackAfter55s", false, 55},
+    {"ThroughAForwarderBackAfter55s", true, 55},
+};
+
+// The till's account set on a server of the test's own, reached directly or through a forwarder that reaches the
+// server through its socket (line_cutter.h): taking the network down then kills the till's line to the forwarder only.
+class TillOnASilentLine : public TillTest, public ::testing::WithParamInterface<Line> {
 protected:
     void SetUp() override
     {
         if (const QString whyNot = vextest::enterOwnNetworkForPostgres(); !whyNot.isEmpty())
             GTEST_SKIP() << whyNot.toStdString();
-        OnOwnServer::SetUp();
+        server_ = std::make_unique<vextest::PrivateServer>();
+        if (!server_->running())
+            GTEST_SKIP() << server_->whyNot().toStdString();
+        if (GetParam().forwarder) {
+            forwarder_ = std::make_unique<vextest::LineCutter>(server_->socketFolder(), server_->port());
+            ASSERT_TRUE(forwarder_->listening()) << forwarder_->whyNot().toStdString();
+            // The server's own VEX_TEST_PG comes back with the server's end.
+            const db::ConnectionSpec spec = db::ConnectionSpec::parse(qEnvironmentVariable("VEX_TEST_PG"));
+            qputenv("VEX_TEST_PG", forwarder_->through(spec).toString().toLocal8Bit());
+        }
+        TillTest::SetUp();
+        setUp_ = true;
     }
     void TearDown() override
     {
         vextest::setLoopback(true);
-        OnOwnServer::TearDown();
+        if (setUp_)
+            TillTest::TearDown();
+        forwarder_.reset();
+        server_.reset();
     }
+    std::unique_ptr<vextest::PrivateServer> server_;
+    std::unique_ptr<vextest::LineCutter> forwarder_;
+    bool setUp_ = false;
 };
 
 } // namespace
 
 // A 确认 whose line died after the sale was locked and stamped, before its COMMIT: the till is told that it cannot
-// tell whether the payment was stored. The server gives the dead session up within about a minute and rolls it back,
-// so once the line is back the next 确认 settles the sale (after saying once that the connection was lost), where the
-// sale would stay held by the dead session for hours.
-TEST_F(TillOnASilentLine, TheNextConfirmSettlesTheSaleOnceTheLineIsBack)
+// tell whether the payment was stored. The server ends the dead session within about a minute and rolls it back,
+// whatever stands between (a session idle inside its transaction for a minute is ended), so once the line is back the
+// next 确认 settles the sale (after saying once that the connection was lost), where the sale would stay held by the
+// dead session: for hours on a direct line the server does not probe, for as long as the forwarder lives behind one.
+TEST_P(TillOnASilentLine, TheNextConfirmSettlesTheSaleOnceTheLineIsBack)
 {
     auto w = saleWindow();
     vextest::click(w->BitBtn_new);
@@ -57,11 +94,13 @@ TEST_F(TillOnASilentLine, TheNextConfirmSettlesTheSaleOnceTheLineIsBack)
     bool settled = false, lineDead = false;
     std::optional<Clock::time_point> ended;
     QString told;
+    int socket = -1;
     const db::ConnectionSpec spec = set_->spec();
     std::thread dying([&] {
         const QString name = QStringLiteral("dying_till");
         {
             const QSqlDatabase c = db::open(spec, name);
+            socket = PQsocket(db::pg::handleOf(c));
             try {
                 db::Write(c).run([&] {
                     till::SaleStore(c).settle(no, db::Decimal::fromInt(10), kCashier, QStringLiteral("王芳"));
@@ -88,23 +127,16 @@ TEST_F(TillOnASilentLine, TheNextConfirmSettlesTheSaleOnceTheLineIsBack)
         QThread::msleep(500); // the till's system acknowledges the answers within its delayed-acknowledgement time
     const bool down = wasSettled && vextest::setLoopback(false);
     const Clock::time_point died = Clock::now();
-    bool toldInTime = false;
     {
-        std::unique_lock l(m);
+        const std::lock_guard l(m);
         lineDead = true;
         changed.notify_all();
-        toldInTime = changed.wait_until(l, died + std::chrono::seconds(100), [&] { return ended.has_value(); });
     }
-    if (!toldInTime)
-        vextest::setLoopback(true); // so that the dying session ends and the test with it
-    dying.join();
     // The line comes back once the server's side of it should have been given up.
-    std::this_thread::sleep_until(died + std::chrono::seconds(70));
+    std::this_thread::sleep_until(died + std::chrono::seconds(GetParam().backAfter));
     vextest::setLoopback(true);
     ASSERT_TRUE(wasSettled) << "the dying 确认 did not lock the sale";
     ASSERT_TRUE(down) << "the loopback did not go down";
-    EXPECT_TRUE(toldInTime) << "the dying 确认 waited more than 100 s";
-    EXPECT_EQ(told, "提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
 
     // The till's own connection died with the line too: the first 确认 may say so, once; the next settles the sale.
     script().clear();
@@ -121,4 +153,24 @@ TEST_F(TillOnASilentLine, TheNextConfirmSettlesTheSaleOnceTheLineIsBack)
     EXPECT_EQ(w->Edit_zl->text(), "5");
     EXPECT_EQ(value("SELECT jzflag FROM store_bill WHERE bill_id = ?", {no}).toString(), "1");
     EXPECT_EQ(db::Decimal::fromVariant(value("SELECT jzbfje FROM store_bill WHERE bill_id = ?", {no})).toString(), "5");
+
+    // The dying 确认 was told within about a minute of the line's death. One still waiting well past the bound is let
+    // go: its line is shut from this side.
+    bool toldInTime = false;
+    {
+        std::unique_lock l(m);
+        toldInTime = changed.wait_until(l, died + std::chrono::seconds(100), [&] { return ended.has_value(); });
+        if (!toldInTime)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+    dying.join();
+    EXPECT_TRUE(toldInTime) << "the dying 确认 waited more than 100 s";
+    if (toldInTime) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*ended - died).count();
+        EXPECT_LE(seconds, 75) << "the dying 确认 was told " << seconds << " s after the line died";
+    }
+    EXPECT_EQ(told, "提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, TillOnASilentLine, ::testing::ValuesIn(kLines),
+                         [](const ::testing::TestParamInfo<Line> &i) { return std::string(i.param.name); });

@@ -1,12 +1,14 @@
 // A PostgreSQL line that dies without a word, as a shop's line to the chain's server does: nothing on the way says
 // so, and nothing acknowledges what is sent. The program moves into a network namespace of its own, starts a server
-// of its own in it, and takes the namespace's loopback down under the statements it runs (own_network.h). Needs root,
+// of its own in it, and takes the namespace's loopback down under the statements it runs (own_network.h); a
+// forwarder between program and server reaches the server through its socket, on a line that stays alive. Needs root,
 // for the namespace; the server's programs come from VEX_TEST_PG_BIN. Runs with the PostgreSQL tests (VEX_TEST_PG
 // set), though on a server of its own.
 #include "platform/db/db.h"
 #include "platform/db/pg_direct.h"
 #include "platform/db/write.h"
 #include "database/accountsets/backup.h"
+#include "tests/support/line_cutter.h"
 #include "tests/support/own_network.h"
 #include "tests/support/processes.h"
 #include "tests/support/private_server.h"
@@ -93,6 +95,38 @@ bool within(int milliseconds, const std::function<bool()> &holds)
         QThread::msleep(50);
     }
     return true;
+}
+
+// Another workstation takes row 1 of t on a connection of its own (named `name`, to the server of `spec`), in a
+// write: at once, or refused as held by another. Nothing of the write whose line died may be in the row.
+std::optional<db::Error> rowTaken(const db::ConnectionSpec &spec, const QString &name)
+{
+    std::optional<db::Error> refused;
+    {
+        const QSqlDatabase c = db::open(spec, name);
+        try {
+            db::Write(c).run([&] {
+                EXPECT_EQ(db::scalar(c, "SELECT n FROM t WHERE id = ? FOR UPDATE NOWAIT", {1}).toInt(), 0)
+                    << "the write whose line died was stored";
+            });
+        } catch (const db::Error &e) {
+            refused = e;
+        }
+    }
+    db::close(name);
+    return refused;
+}
+
+// Table t with row 1 at n = 0, for a write to lock.
+void seedRow(const db::ConnectionSpec &spec)
+{
+    {
+        const QSqlDatabase c = db::open(spec, QStringLiteral("seeding"));
+        const vextest::Seeding seeding(c);
+        vextest::seed(c, "CREATE TABLE t (id integer PRIMARY KEY, n integer NOT NULL)");
+        vextest::seed(c, "INSERT INTO t (id, n) VALUES (?, ?)", {1, 0});
+    }
+    db::close(QStringLiteral("seeding"));
 }
 
 } // namespace
@@ -231,30 +265,9 @@ TEST_F(SilentLine, ALongStatementOnALiveLineIsNeverCut)
 // the write is rolled back: once the line is back, another workstation takes the row at once.
 TEST_F(SilentLine, ARowLockedByAWriteWhoseLineDiedIsFreedWithinAboutAMinute)
 {
-    {
-        const QSqlDatabase c = db::open(spec_, QStringLiteral("seeding"));
-        const vextest::Seeding seeding(c);
-        vextest::seed(c, "CREATE TABLE t (id integer PRIMARY KEY, n integer NOT NULL)");
-        vextest::seed(c, "INSERT INTO t (id, n) VALUES (?, ?)", {1, 0});
-    }
-    db::close(QStringLiteral("seeding"));
+    seedRow(spec_);
     // The row as another workstation takes it: at once, or refused as held.
-    const auto takeRow = [&](const QString &name) -> std::optional<db::Error> {
-        std::optional<db::Error> refused;
-        {
-            const QSqlDatabase c = db::open(spec_, name);
-            try {
-                db::Write(c).run([&] {
-                    EXPECT_EQ(db::scalar(c, "SELECT n FROM t WHERE id = ? FOR UPDATE NOWAIT", {1}).toInt(), 0)
-                        << "the write whose line died was stored";
-                });
-            } catch (const db::Error &e) {
-                refused = e;
-            }
-        }
-        db::close(name);
-        return refused;
-    };
+    const auto takeRow = [&](const QString &name) { return rowTaken(spec_, name); };
 
     std::mutex m;
     std::condition_variable changed;
@@ -323,6 +336,93 @@ TEST_F(SilentLine, ARowLockedByAWriteWhoseLineDiedIsFreedWithinAboutAMinute)
     const std::optional<db::Error> after = takeRow(QStringLiteral("after"));
     EXPECT_FALSE(after) << "the row is still held once the line is back: " << after->text().toStdString() << " ["
                         << after->cause().toStdString() << "]";
+}
+
+// A write behind a forwarder (a tunnel, a relay service, a pooler) whose line to the forwarder dies before its COMMIT:
+// the forwarder's own line to the server stays alive and answers the server's probes, so only the server's limit on a
+// session idle inside a transaction ends the write's session, and with it the row lock. The writer is told that it
+// cannot tell whether the write was saved, and by then another workstation takes the row at once.
+TEST_F(SilentLine, ARowLockedByAWriteBehindAForwarderIsFreedOnceItsWriterIsTold)
+{
+    seedRow(spec_);
+    // The forwarder reaches the server through its socket, on no network's line; so does the other workstation,
+    // while the network is down.
+    vextest::LineCutter forwarder(server_->socketFolder(), server_->port());
+    ASSERT_TRUE(forwarder.listening()) << forwarder.whyNot().toStdString();
+    db::ConnectionSpec atServer = spec_;
+    atServer.host = server_->socketFolder();
+    atServer.port = server_->port();
+
+    std::mutex m;
+    std::condition_variable changed;
+    bool locked = false, lineDead = false;
+    Told told;
+    std::thread writer([&] {
+        const QString name = QStringLiteral("writer");
+        {
+            const QSqlDatabase c = db::open(forwarder.through(spec_), name);
+            told.socket = PQsocket(db::pg::handleOf(c));
+            try {
+                db::Write(c).run([&] {
+                    db::exec(c, "UPDATE t SET n = n + 1 WHERE id = ?", {1});
+                    std::unique_lock l(m);
+                    locked = true;
+                    changed.notify_all();
+                    changed.wait(l, [&] { return lineDead; }); // then the COMMIT goes out on the dead line
+                });
+            } catch (const db::Error &e) {
+                told.kind = e.kind();
+                told.text = e.text();
+            }
+            const std::lock_guard l(m);
+            told.ended = Clock::now();
+            changed.notify_all();
+        }
+        db::close(name);
+    });
+
+    bool wasLocked = false;
+    std::optional<db::Error> whileHeld;
+    {
+        std::unique_lock l(m);
+        wasLocked = changed.wait_for(l, std::chrono::seconds(30), [&] { return locked; });
+    }
+    if (wasLocked) {
+        whileHeld = rowTaken(atServer, QStringLiteral("before"));
+        QThread::msleep(500); // the writer's system acknowledges the answers within its delayed-acknowledgement time
+    }
+    const bool down = wasLocked && setLoopback(false);
+    const Clock::time_point died = Clock::now();
+    bool toldInTime = false;
+    {
+        std::unique_lock l(m);
+        lineDead = true;
+        changed.notify_all();
+        // A writer still waiting well past the bound is let go: its line is shut from this side.
+        toldInTime = changed.wait_until(l, died + std::chrono::seconds(100), [&] { return told.ended.has_value(); });
+        if (!toldInTime)
+            ::shutdown(told.socket, SHUT_RDWR);
+    }
+    writer.join();
+    // Within seconds of the writer's being told, while its line is still down, another workstation takes the row.
+    std::optional<db::Error> after;
+    const bool freed = within(5000, [&] {
+        after = rowTaken(atServer, QStringLiteral("after"));
+        return !after;
+    });
+    setLoopback(true);
+    ASSERT_TRUE(wasLocked) << "the write did not lock the row";
+    ASSERT_TRUE(whileHeld) << "the row was taken while the write held it";
+    EXPECT_EQ(whileHeld->kind(), db::ErrorKind::Busy) << whileHeld->cause().toStdString();
+    ASSERT_TRUE(down) << "the loopback did not go down";
+
+    EXPECT_EQ(told.kind, db::ErrorKind::CommitUnknown);
+    EXPECT_EQ(told.text, kUnknownWords);
+    ASSERT_TRUE(told.ended);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*told.ended - died).count();
+    EXPECT_LE(seconds, 75) << "the writer was told " << seconds << " s after the line died";
+    EXPECT_TRUE(freed) << "the row is still held 5 s after the writer was told: " << after->text().toStdString()
+                       << " [" << after->cause().toStdString() << "]";
 }
 
 // A backup whose line dies while pg_dump waits on the server (for a table another session holds) ends within about a
