@@ -31,6 +31,10 @@ struct Line {
     int backAfter;  // seconds
 };
 
+// A line that comes back at 55 s does so between the system's last resending of the dying 确认's COMMIT (each resent
+// twice as long after the last, about 52 s after it was first sent on a local line) and the program's giving it up at
+// 60 s, so the COMMIT never reaches the server; on a direct line the server's probe then finds the line alive again,
+// and without the server's limit its session would live on past the next 确认's wait for the sale.
 const Line kLines[] = {
     {"DirectBackAfter70s", false, 70},
     {"DirectBackAfter55s", false, 55},
@@ -75,9 +79,10 @@ protected:
 
 // A 确认 whose line died after the sale was locked and stamped, before its COMMIT: the till is told that it cannot
 // tell whether the payment was stored. The server ends the dead session within about a minute and rolls it back,
-// whatever stands between (a session idle inside its transaction for a minute is ended), so once the line is back the
-// next 确认 settles the sale (after saying once that the connection was lost), where the sale would stay held by the
-// dead session: for hours on a direct line the server does not probe, for as long as the forwarder lives behind one.
+// whatever stands between (it ends a session idle inside its transaction for a minute), so once the line is back the
+// next 确认 settles the sale (after saying once that the connection was lost, where the till's own line was given up).
+// Without that limit the sale stays held by the dead session: behind a forwarder for as long as the forwarder lives,
+// and on a direct line that comes back just before the server gives it up, until the server's probes find it gone.
 TEST_P(TillOnASilentLine, TheNextConfirmSettlesTheSaleOnceTheLineIsBack)
 {
     auto w = saleWindow();
