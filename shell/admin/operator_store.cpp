@@ -116,15 +116,27 @@ void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &ro
     });
 }
 
-void setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest)
+QStringList setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest)
 {
+    QStringList names;
     db::Write(db).run([&] {
+        names.clear();
         QSqlQuery q = db::exec(db, QStringLiteral("UPDATE sys_user SET password = ? WHERE user_id = ?"),
                                {passwordDigest, id});
         if (q.numRowsAffected() == 0)
             throw db::Refusal(ui::kInfo, QStringLiteral("没有用户编码为“%1”的操作员，密码没有改动！").arg(id),
                               QStringLiteral("Edit_id"));
+        // The names of the rows just changed, read in the same write, so the administrator is told whose password
+        // it was whatever the window's boxes show.
+        QSqlQuery rows = db::exec(
+            db, QStringLiteral("SELECT user_name FROM sys_user WHERE user_id = ? ORDER BY factory_id"), {id});
+        while (rows.next()) {
+            const QString name = rows.value(0).toString().trimmed();
+            if (!name.isEmpty() && !names.contains(name))
+                names << name;
+        }
     });
+    return names;
 }
 
 void changeOwnPassword(const QSqlDatabase &db, const QString &room, const QString &id, const QString &oldDigest,

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -37,8 +38,9 @@ void deleteOperator(const QSqlDatabase &db, const QString &id, const QString &ro
 // Whether the operator's row of room may manage the operators (用户及权限 and its menu granted): the administration
 // right, which upgrading a shared set also takes.
 bool managesOperators(const QSqlDatabase &db, const QString &id, const QString &room);
-// Sets the digest of every row of the operator; refused (nothing changed) when no operator has the id.
-void setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest);
+// Sets the digest of every row of the operator; refused (nothing changed) when no operator has the id. Returns the
+// names of the rows it changed as that write read them: each distinct name once, in room order.
+QStringList setOperatorPassword(const QSqlDatabase &db, const QString &id, const QString &passwordDigest);
 // Replaces the digest of the operator's row of room when oldDigest is the one stored; refused (nothing changed) when
 // it is not.
 void changeOwnPassword(const QSqlDatabase &db, const QString &room, const QString &id, const QString &oldDigest,

@@ -362,8 +362,14 @@ void TForm_clzhgl::BitBtn6Click()
                                      : QStringLiteral("含有不能使用的字符（如表情符号或生僻字）")));
         return;
     }
-    view_.write([&] { admin::setOperatorPassword(DM->ADOConnection, id, sys::passwordDigest(given)); },
-                {.saved = QStringLiteral("密码初始化成功!新密码为：") + given}, [this] { reopenOperators(); });
+    // The reset acts on the typed 用户编码, whatever operator the name box still shows: the message names the
+    // operator as stored for that number, so a slip onto a colleague's number is seen at once.
+    QStringList names;
+    const db::WriteOutcome written = db::Write::outcome(
+        [&] { names = admin::setOperatorPassword(DM->ADOConnection, id, sys::passwordDigest(given)); });
+    const QString whose = names.isEmpty() ? QString() : QStringLiteral("（%1）").arg(names.join(QStringLiteral("、")));
+    const QString told = QStringLiteral("密码初始化成功!用户编码“%1”%2的密码已初始化为：%3").arg(id, whose, given);
+    view_.show(written, {.saved = told}, [this] { reopenOperators(); });
 }
 
 void TForm_clzhgl::PageControl1Change()

@@ -184,8 +184,47 @@ TEST_F(OperatorWindowTest, ANewOperatorsWholePasswordIsStoredAndAResetSaysItsPas
         type(&w, "Edit_id", "op12");
         type(&w, "Edit_name", "小李");
         click(&w, "BitBtn6");
-        EXPECT_EQ(script().lastText(), "密码初始化成功!新密码为：90682514");
+        EXPECT_EQ(script().lastText(), "密码初始化成功!用户编码“op12”（小李）的密码已初始化为：90682514");
         EXPECT_EQ(digestOf("op12", "K01"), sys::MD5Hex("90682514"));
+    });
+}
+
+// 初始化密码 resets the password of the typed 用户编码, whatever name the name box still shows, and names the operator
+// as stored for that number: each distinct name of its rows once, in room order. A slip onto a colleague's number
+// is told by the colleague's name.
+TEST_F(OperatorWindowTest, AResetNamesTheOperatorStoredForTheTypedNumber)
+{
+    const QString old = sys::MD5Hex("old1");
+    vextest::seed(db(), "INSERT INTO sys_user (user_id, user_name, password, factory_id) VALUES "
+                        "('0001', '李明', ?, 'K01'), ('0002', '王芳', ?, 'K01'), ('0002', '张丽', ?, 'K02'), "
+                        "('0002', '王芳', ?, 'admin')",
+                  {old, old, old, old});
+    const struct {
+        const char *typed, *nameBox;
+        QString told;
+        QStringList reset; // the rows whose password is now the reset one, as "id/room"
+    } cases[] = {
+        {"0002", "李明", QStringLiteral("密码初始化成功!用户编码“0002”（王芳、张丽）的密码已初始化为：90682514"),
+         {"0002/K01", "0002/K02", "0002/admin"}},
+        {"0001", "王芳", QStringLiteral("密码初始化成功!用户编码“0001”（李明）的密码已初始化为：90682514"),
+         {"0001/K01", "0002/K01", "0002/K02", "0002/admin"}},
+    };
+    withOperatorsWindow([&](TForm_clzhgl &w) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.typed);
+            type(&w, "Edit_id", QString::fromUtf8(c.typed));
+            type(&w, "Edit_name", QString::fromUtf8(c.nameBox));
+            script().clear();
+            click(&w, "BitBtn6");
+            EXPECT_EQ(script().texts(), QStringList{c.told});
+            QStringList reset;
+            db::Result r = db::exec(db(), "SELECT user_id, factory_id FROM sys_user WHERE password = ?",
+                                    {sys::MD5Hex("90682514")});
+            while (r.next())
+                reset << r.value(0).toString() + '/' + r.value(1).toString();
+            reset.sort();
+            EXPECT_EQ(reset, c.reset);
+        }
     });
 }
 
@@ -356,7 +395,8 @@ TEST_F(OperatorTest, ResetPasswordUsesTheSetting)
     for (const auto &r : resets) {
         writeSettings(QString::fromUtf8(r.settings));
         click(&w, "BitBtn6");
-        EXPECT_EQ(script().lastText(), QStringLiteral("密码初始化成功!新密码为：") + QString::fromUtf8(r.given));
+        EXPECT_EQ(script().lastText(),
+                  QStringLiteral("密码初始化成功!用户编码“001”（a）的密码已初始化为：") + QString::fromUtf8(r.given));
         EXPECT_EQ(vextest::count(db(), "sys_user", "user_id = '001' AND password = ?",
                                  {sys::MD5Hex(QString::fromUtf8(r.given))}),
                   2);
