@@ -357,7 +357,7 @@ TEST_F(BillsTest, ALinesPriceAndMoneyAreStoredExactlyOrRefusedBeforePosting)
 // lines, and a retail line a goods entered again adds to. SQLite keeps them in 8-byte REALs, which lose the last
 // decimal of 12345678901234.26 and of 3 × 393800063565.48; PostgreSQL keeps them as they are. A total SQLite keeps
 // is stored as the exact sum of its lines, not as SQLite adds REALs up (411522630041.15 + 0.03 would be
-// 411522630041.1801), and paying it exactly settles the bill.
+// 411522630041.1801), and paying it exactly settles the bill. The print's total is that exact sum too.
 TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
 {
     const bool lite = engine() == db::Engine::SQLite;
@@ -370,7 +370,7 @@ TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
         const char *what;
         std::function<bills::BillWindow *()> make;
         Posted first, second;
-        const char *figure; // the figure added up, read by the bill number
+        const char *figure; // the figure added up, read by the bill number; nullptr: the print's total (var_je1)
         const char *before, *after; // before the second line, and after it where it is kept
         const char *refusedOnSqlite; // nullptr: kept on both engines
         bool paidInFull = false;     // the figure, a bill's total, paid in 结帐记录
@@ -387,6 +387,8 @@ TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
          "SELECT total_money FROM store_bill WHERE bill_id = ?", "411522630041.15", "411522630041.18", nullptr, true},
         {"a receipt's total of larger lines", receipt, {"A1", "1", "148601558066.1"}, {"B1", "1", "318140734607.33"},
          "SELECT total_money FROM store_bill WHERE bill_id = ?", "148601558066.1", "466742292673.43", nullptr},
+        {"a receipt's printed total", receipt, {"A1", "1", "411522630041.15"}, {"B1", "1", "0.03"}, nullptr,
+         "411522630041.15", "411522630041.18", nullptr},
     };
     // 结帐记录 on the stored bill, as its head window opens it, paying `total` as typed: told inserted, the bill
     // settled with nothing outstanding.
@@ -424,6 +426,11 @@ TEST_F(BillsTest, AFigureALineAddsUpIsStoredExactlyOrRefusedBeforePosting)
             vextest::click(w.get(), "BitBtn_Add");
         };
         const auto figure = [&] {
+            if (!c.figure) {
+                report::Report r;
+                w->PrepareReport(r);
+                return r.variable("var_je1").toString();
+            }
             return db::Decimal::fromVariant(value(QString::fromLatin1(c.figure), {w->Edit_billno->text()})).toString();
         };
         post(c.first);

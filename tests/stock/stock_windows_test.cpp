@@ -256,35 +256,87 @@ TEST_F(StockWindowsTest, APriceChangeTakesAStockPast32BitsWhole)
 
 // 商品调价处理 stores the figures a price gives the line and the bill exactly, or refuses the price before anything is
 // revalued: a stock of 1 worth 0.43 revalued at 549755813889 differs by -549755813888.57, which SQLite cannot keep
-// (it would read back as -549755813888.5699); PostgreSQL stores it and the bill's total exactly.
+// (it would read back as -549755813888.5699); PostgreSQL stores it and the bill's total exactly. A price change's and
+// a stocktake's total is the exact sum of its lines' money: 411522630041.15 and 0.03 come to 411522630041.18, which
+// SQLite keeps, where its SUM of REALs would give 411522630041.1801.
 TEST_F(StockWindowsTest, APriceChangeStoresItsDifferenceExactlyOrIsRefused)
 {
-    vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, bzpfj, "
-                        "avg_price, current_num) VALUES ('D1', '隐形镜片', '片', '0', 1, 1, 1, 1, 0)");
-    stock("OPEN", "D1", "1", "0.43", "");
-    const QStringList before = billtest::stockState(db());
-    TForm_tiaojia w;
-    w.show();
-    vextest::click(&w, "BitBtn_new");
-    approval(&w);
-    pick(&w, w.Edit_cl_name, "Button4", w.GoodsPanel, "D1");
-    vextest::type(w.Edit_cl_dj, "549755813889");
-    script().clear();
-    vextest::click(&w, "BitBtn_Add");
-    if (engine() == db::Engine::SQLite) {
-        EXPECT_EQ(script().texts(),
-                  QStringList{"差价金额“-549755813888.57”位数太多：SQLite 数据库不能精确保存它的最后一位小数，"
-                              "请减少位数后重新输入！"});
-        EXPECT_EQ(vextest::count(db(), "tj_bill_list"), 0);
-        EXPECT_EQ(billtest::stockState(db()), before);
-    } else {
-        EXPECT_EQ(script().texts(), QStringList());
-        const auto figure = [&](const char *sql) { return db::Decimal::fromVariant(db::scalar(db(), sql)).toString(); };
-        EXPECT_EQ(figure("SELECT fact_money FROM tj_bill_list WHERE material_id = 'D1'"), "-549755813888.57");
-        EXPECT_EQ(figure("SELECT total_money FROM tj_bill"), "-549755813888.57");
-        EXPECT_EQ(roomStock("K1", "D1"), "1/549755813889");
+    struct Counted {
+        const char *goods, *cost; // a stock of 1 of the goods at that cost before the bill
+        const char *qty, *price;  // typed: the counted quantity (stocktake), the new price (price change)
+        const char *money;        // the line's money
+        const char *stock;        // the goods' stock after the bill, "qty/value"
+    };
+    const auto priceChange = [] { return static_cast<bills::BillWindow *>(new TForm_tiaojia); };
+    const auto stocktake = [] { return static_cast<bills::BillWindow *>(new TForm_sppd); };
+    const struct {
+        const char *what;
+        std::function<bills::BillWindow *()> make;
+        std::function<void(bills::BillWindow *)> header;
+        std::vector<Counted> lines;
+        const char *headerTable, *lineTable;
+        const char *total;
+        const char *refusedOnSqlite; // nullptr: kept on both engines
+    } cases[] = {
+        {"a difference SQLite cannot keep", priceChange, approval,
+         {{"D1", "0.43", "", "549755813889", "-549755813888.57", "1/549755813889"}}, "tj_bill", "tj_bill_list",
+         "-549755813888.57",
+         "差价金额“-549755813888.57”位数太多：SQLite 数据库不能精确保存它的最后一位小数，请减少位数后重新输入！"},
+        {"a price change's total SQLite keeps", priceChange, approval,
+         {{"D2", "411522630042.15", "", "1", "411522630041.15", "1/1"}, {"D3", "1.03", "", "1", "0.03", "1/1"}},
+         "tj_bill", "tj_bill_list", "411522630041.18", nullptr},
+        {"a stocktake's total SQLite keeps", stocktake, room,
+         {{"D4", "411522630041.15", "2", "", "411522630041.15", "2/823045260082.3"},
+          {"D5", "0.03", "2", "", "0.03", "2/0.06"}},
+         "pd_bill", "pd_bill_list", "411522630041.18", nullptr},
+    };
+    const auto figure = [&](const QString &sql, const QVariantList &params) {
+        return db::Decimal::fromVariant(db::scalar(db(), sql, params)).toString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Counted &l : c.lines) {
+            vextest::seed(db(), "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, "
+                                "bzpfj, avg_price, current_num) VALUES (?, '隐形镜片', '片', '0', 1, 1, 1, 1, 0)",
+                          {QString::fromLatin1(l.goods)});
+            stock(QStringLiteral("OPEN-") + l.goods, l.goods, "1", l.cost, "");
+        }
+        const QStringList before = billtest::stockState(db());
+        const int lines = vextest::count(db(), c.lineTable);
+        std::unique_ptr<bills::BillWindow> w(c.make());
+        w->show();
+        vextest::click(w.get(), "BitBtn_new");
+        c.header(w.get());
+        script().clear();
+        for (const Counted &l : c.lines) {
+            pick(w.get(), w->Edit_cl_name, "Button4", w->GoodsPanel, l.goods);
+            if (*l.qty)
+                vextest::type(w->Edit_cl_amount, l.qty);
+            if (*l.price)
+                vextest::type(w->Edit_cl_dj, l.price);
+            vextest::click(w.get(), "BitBtn_Add");
+        }
+        const QString no = w->Edit_billno->text();
+        if (engine() == db::Engine::SQLite && c.refusedOnSqlite) {
+            EXPECT_EQ(script().texts(), QStringList{QString::fromUtf8(c.refusedOnSqlite)});
+            EXPECT_EQ(vextest::count(db(), c.lineTable), lines);
+            EXPECT_EQ(billtest::stockState(db()), before);
+        } else {
+            EXPECT_EQ(script().texts(), QStringList());
+            for (const Counted &l : c.lines) {
+                EXPECT_EQ(figure(QStringLiteral("SELECT fact_money FROM %1 WHERE bill_id = ? AND material_id = ?")
+                                     .arg(QLatin1String(c.lineTable)),
+                                 {no, QString::fromLatin1(l.goods)}),
+                          QString::fromLatin1(l.money))
+                    << l.goods;
+                EXPECT_EQ(roomStock("K1", l.goods), QString::fromLatin1(l.stock)) << l.goods;
+            }
+            EXPECT_EQ(figure(QStringLiteral("SELECT total_money FROM %1 WHERE bill_id = ?").arg(QLatin1String(c.headerTable)),
+                             {no}),
+                      QString::fromLatin1(c.total));
+        }
+        EXPECT_EQ(invariants(), "");
     }
-    EXPECT_EQ(invariants(), "");
 }
 
 TEST_P(EveryStockKind, DeletingTheBillPutsStockBackAndAnEmptyNumberDeletesNothing)
