@@ -1,5 +1,6 @@
 #include "platform/db/db.h"
 #include "platform/db/connection_state.h"
+#include "platform/db/engine_amounts.h"
 #include "platform/db/line_settings.h"
 #include "platform/db/pg_direct.h"
 #include "platform/db/sqlite_direct.h"

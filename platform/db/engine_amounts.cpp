@@ -1,5 +1,4 @@
 #include "platform/db/engine_amounts.h"
-#include "platform/db/sqlite_direct.h"
 
 #include <limits>
 #include <sqlite3.h>

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+struct sqlite3;
+
 namespace db {
 
 // Whether an 8-byte REAL keeps the amount to its last decimal: it is whole, or the REAL nearest it reads back
@@ -30,6 +32,9 @@ void refuseUnkept(const QSqlDatabase &db, const QString &what, Decimal amount);
 // the program's own aggregate `vex_exact_sum` reads each value as Decimal::fromVariant does and adds them exactly.
 // Over no value the sum is NULL; a whole sum is an integer, any other its exact decimal text; a sum beyond the range
 // of a number (or of a value beyond it) is a REAL near it, which Decimal refuses.
+// So on SQLite a sum that is not whole cannot be compared in SQL: a text is greater than any number there, and
+// arithmetic or abs() takes it back into a REAL, losing again what the sum kept. Read it (Decimal::fromVariant) and
+// compare in the program.
 //
 // exactSumOf: the aggregate of the engine over an expression of the statement ("fact_money" → "SUM(fact_money)").
 QString exactSumOf(Engine engine, const QString &expression);
@@ -41,5 +46,11 @@ Decimal exactSum(const QSqlDatabase &db, const QString &sql, const QVariantList 
 using SetEngineLookup = std::optional<Engine> (*)();
 void setSetEngineLookup(SetEngineLookup lookup);
 std::optional<Engine> setEngine();
+
+namespace sqlite {
+// Gives an SQLite connection (its handle, sqlite_direct.h) the program's exact sum, vex_exact_sum; false when SQLite
+// refused it. Every SQLite connection the program opens has it.
+bool installExactSum(sqlite3 *handle);
+} // namespace sqlite
 
 } // namespace db

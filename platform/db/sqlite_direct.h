@@ -13,8 +13,6 @@ namespace db::sqlite {
 
 // The connection's handle; nullptr for a closed connection or another engine.
 sqlite3 *handleOf(const QSqlDatabase &db);
-// Gives the connection the program's exact sum, vex_exact_sum (engine_amounts.h); false when SQLite refused.
-bool installExactSum(sqlite3 *handle);
 // The prepared statement of a query Qt has prepared on an SQLite connection; nullptr otherwise.
 sqlite3_stmt *statementOf(const QSqlQuery &q);
 // Binds one value (1-based index) as Qt's driver binds it; false for a value of a type the driver converts in a way
