@@ -3,6 +3,7 @@
 // recomputed from the ledger by its rebuild and by rebuildBookStock for a whole set.
 #include "database/procedures/sql_binding.h"
 #include "database/procedures/stock_ledger.h"
+#include "platform/db/engine_amounts.h"
 
 namespace ledger {
 
@@ -79,19 +80,24 @@ void StockLedger::writeMonthEnds(const QString &goods)
         if (!it->qty.isZero() || !it->money.isZero())
             changed.append({it.key(), *it});
     }
+    // The balances are added exactly (db::exactAddOf): SQLite's + of REALs would lose the cents of a large one.
+    const auto added = [&](const QString &column, const QString &sums) {
+        return db::exactAddOf(engine_, {column, sums});
+    };
     const auto insertRows = [&](const QList<Noted> &rowsToWrite) {
         if (rowsToWrite.isEmpty())
             return;
         QStringList rows;
         QVariantList rowParams;
+        const QString carried = QStringLiteral("COALESCE((SELECT e.%1 FROM store_month_end e WHERE e.material_id = ? AND "
+                                               "e.room_id = ? AND e.month < ? ORDER BY e.month DESC LIMIT 1), 0)");
+        const QString row = QStringLiteral("SELECT ?, ?, ?, %1, %2 WHERE NOT EXISTS (SELECT 1 FROM store_month_end e "
+                                           "WHERE e.material_id = ? AND e.room_id = ? AND e.month = ?)")
+                                .arg(added(carried.arg(QStringLiteral("qty")), QStringLiteral("CAST(? AS NUMERIC)")),
+                                     added(carried.arg(QStringLiteral("cb_money")), QStringLiteral("CAST(? AS NUMERIC)")));
         for (const Noted &n : rowsToWrite) {
             const QString &r = n.key.first, &month = n.key.second;
-            rows << QStringLiteral(
-                "SELECT ?, ?, ?, COALESCE((SELECT e.qty FROM store_month_end e WHERE e.material_id = ? AND e.room_id = ? "
-                "AND e.month < ? ORDER BY e.month DESC LIMIT 1), 0) + CAST(? AS NUMERIC), COALESCE((SELECT e.cb_money "
-                "FROM store_month_end e WHERE e.material_id = ? AND e.room_id = ? AND e.month < ? ORDER BY e.month DESC "
-                "LIMIT 1), 0) + CAST(? AS NUMERIC) WHERE NOT EXISTS (SELECT 1 FROM store_month_end e WHERE "
-                "e.material_id = ? AND e.room_id = ? AND e.month = ?)");
+            rows << row;
             rowParams << goods << r << month << goods << r << month << n.carried.qty.toVariant() << goods << r << month
                       << n.carried.money.toVariant() << goods << r << month;
         }
@@ -120,9 +126,10 @@ void StockLedger::writeMonthEnds(const QString &goods)
             const MonthMove sums = moves.value(n.key);
             bool reached = false;
             if (*last == latestNoted && (!sums.qty.isZero() || !sums.money.isZero())) {
-                sql::Query u(db_, QStringLiteral("UPDATE store_month_end SET qty = qty + CAST(? AS NUMERIC), cb_money = "
-                                                "cb_money + CAST(? AS NUMERIC) WHERE material_id = ? AND room_id = ? "
-                                                "AND month = ?"));
+                sql::Query u(db_, QStringLiteral("UPDATE store_month_end SET qty = %1, cb_money = %2 WHERE material_id = ? "
+                                                "AND room_id = ? AND month = ?")
+                                     .arg(added(QStringLiteral("qty"), QStringLiteral("CAST(? AS NUMERIC)")),
+                                          added(QStringLiteral("cb_money"), QStringLiteral("CAST(? AS NUMERIC)"))));
                 u.add(sums.qty.toVariant()).add(sums.money.toVariant()).add(goods).add(n.key.first).add(n.key.second);
                 u.exec();
                 reached = u.rowsAffected() > 0;
@@ -136,17 +143,17 @@ void StockLedger::writeMonthEnds(const QString &goods)
     }
     // Every row of a changed room from its month on takes the sums: the statement for so many months is written
     // once per thread.
-    thread_local QHash<qsizetype, QString> updates;
-    QString &update = updates[changed.size()];
+    thread_local QHash<qsizetype, QString> updates[2]; // PostgreSQL's, SQLite's
+    QString &update = updates[engine_ == db::Engine::SQLite ? 1 : 0][changed.size()];
     if (update.isEmpty()) {
         QStringList adds, where;
         for (qsizetype i = 0; i < changed.size(); ++i) {
             adds << QStringLiteral("CASE WHEN room_id = ? AND month >= ? THEN CAST(? AS NUMERIC) ELSE 0 END");
             where << QStringLiteral("(room_id = ? AND month >= ?)");
         }
-        update = QStringLiteral("UPDATE store_month_end SET qty = qty + %1, cb_money = cb_money + %2 WHERE material_id = ? "
-                                "AND (%3)")
-                     .arg(adds.join(QStringLiteral(" + ")), adds.join(QStringLiteral(" + ")),
+        update = QStringLiteral("UPDATE store_month_end SET qty = %1, cb_money = %2 WHERE material_id = ? AND (%3)")
+                     .arg(db::exactAddOf(engine_, QStringList{QStringLiteral("qty")} + adds),
+                          db::exactAddOf(engine_, QStringList{QStringLiteral("cb_money")} + adds),
                           where.join(QStringLiteral(" OR ")));
     }
     QVariantList updateParams;

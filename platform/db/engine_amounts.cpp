@@ -69,6 +69,19 @@ std::optional<int64_t> unitsOf(sqlite3_value *v, long double &approx)
     return std::nullopt;
 }
 
+// Adds one value that is not NULL.
+void addValue(ExactSumState *s, sqlite3_value *v)
+{
+    s->any = true;
+    long double approx = 0;
+    if (const std::optional<int64_t> units = unitsOf(v, approx))
+        s->units += *units;
+    else {
+        s->beyond += approx;
+        s->inexact = true;
+    }
+}
+
 void exactSumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     auto *s = static_cast<ExactSumState *>(sqlite3_aggregate_context(ctx, sizeof(ExactSumState)));
@@ -78,19 +91,12 @@ void exactSumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
     }
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
         return;
-    s->any = true;
-    long double approx = 0;
-    if (const std::optional<int64_t> units = unitsOf(argv[0], approx))
-        s->units += *units;
-    else {
-        s->beyond += approx;
-        s->inexact = true;
-    }
+    addValue(s, argv[0]);
 }
 
-void exactSumFinal(sqlite3_context *ctx)
+// The sum's value, as the aggregate and the function of one row give it.
+void giveSum(sqlite3_context *ctx, const ExactSumState *s)
 {
-    const auto *s = static_cast<ExactSumState *>(sqlite3_aggregate_context(ctx, 0));
     if (!s || !s->any) {
         sqlite3_result_null(ctx);
         return;
@@ -109,12 +115,38 @@ void exactSumFinal(sqlite3_context *ctx)
     sqlite3_result_double(ctx, double(static_cast<long double>(s->units) / Decimal::Scale + s->beyond));
 }
 
+void exactSumFinal(sqlite3_context *ctx)
+{
+    giveSum(ctx, static_cast<ExactSumState *>(sqlite3_aggregate_context(ctx, 0)));
+}
+
+// The exact sum of the arguments of one row; NULL when one of them is, as SQL's + gives.
+void exactAdd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    ExactSumState s{};
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        addValue(&s, argv[i]);
+    }
+    giveSum(ctx, &s);
+}
+
 } // namespace
 
 QString exactSumOf(Engine engine, const QString &expression)
 {
     return (engine == Engine::SQLite ? QStringLiteral("vex_exact_sum(") : QStringLiteral("SUM(")) + expression
            + QLatin1Char(')');
+}
+
+QString exactAddOf(Engine engine, const QStringList &terms)
+{
+    if (engine == Engine::SQLite)
+        return QStringLiteral("vex_exact_add(%1)").arg(terms.join(QStringLiteral(", ")));
+    return QLatin1Char('(') + terms.join(QStringLiteral(" + ")) + QLatin1Char(')');
 }
 
 Decimal exactSum(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
@@ -130,7 +162,10 @@ bool installExactSum(sqlite3 *handle)
 {
     return sqlite3_create_function_v2(handle, "vex_exact_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       nullptr, exactSumStep, exactSumFinal, nullptr)
-           == SQLITE_OK;
+               == SQLITE_OK
+           && sqlite3_create_function_v2(handle, "vex_exact_add", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         exactAdd, nullptr, nullptr, nullptr)
+                  == SQLITE_OK;
 }
 
 } // namespace sqlite

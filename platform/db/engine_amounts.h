@@ -38,6 +38,11 @@ void refuseUnkept(const QSqlDatabase &db, const QString &what, Decimal amount);
 //
 // exactSumOf: the aggregate of the engine over an expression of the statement ("fact_money" → "SUM(fact_money)").
 QString exactSumOf(Engine engine, const QString &expression);
+// exactAddOf: the exact sum of expressions of one row, for a figure kept by adding to it in SQL (a balance updated in
+// place): PostgreSQL's + ("(cb_money + ?)"); on SQLite, whose + adds REALs as doubles, the program's function
+// `vex_exact_add`, which reads and gives its values as vex_exact_sum does, and NULL when one of them is NULL. What it
+// stores in a `num` column SQLite takes as the number its text spells, as it takes a Decimal bound as text.
+QString exactAddOf(Engine engine, const QStringList &terms);
 // The exact sum of the first column of the statement's rows (0 when it has none); a sum beyond the range throws.
 Decimal exactSum(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 
@@ -48,8 +53,8 @@ void setSetEngineLookup(SetEngineLookup lookup);
 std::optional<Engine> setEngine();
 
 namespace sqlite {
-// Gives an SQLite connection (its handle, sqlite_direct.h) the program's exact sum, vex_exact_sum; false when SQLite
-// refused it. Every SQLite connection the program opens has it.
+// Gives an SQLite connection (its handle, sqlite_direct.h) the program's exact sums, vex_exact_sum and vex_exact_add;
+// false when SQLite refused them. Every SQLite connection the program opens has them.
 bool installExactSum(sqlite3 *handle);
 } // namespace sqlite
 

@@ -825,10 +825,12 @@ TEST_F(DbLayer, AnAmountReadsBackAsWrittenExactlyWhenTheEngineKeepsIt)
 }
 
 // The exact sum adds stored amounts as Decimal reads each one, on both engines, where SQLite's SUM adds doubles: a
-// whole sum is an integer, any other its exact decimal text, none NULL; a sum beyond the range is refused.
+// whole sum is an integer, any other its exact decimal text, none NULL; a sum beyond the range is refused. A balance
+// kept by adding to it in place (db::exactAddOf) comes to the same sum, where SQLite's + would not.
 TEST_F(DbLayer, TheExactSumAddsStoredAmountsAsTheyReadBack)
 {
     db::exec(d.db(), "CREATE TABLE n (g integer, v numeric(18,4))");
+    db::exec(d.db(), "CREATE TABLE balance (g integer, v numeric(18,4))");
     const struct {
         QStringList values;
         const char *sum; // nullptr: beyond the range
@@ -861,6 +863,21 @@ TEST_F(DbLayer, TheExactSumAddsStoredAmountsAsTheyReadBack)
             EXPECT_TRUE(summed.isNull());
         else
             EXPECT_EQ(db::fmtNum(summed), c.sum);
+        // The balance, a value at a time, where the engine keeps every step of it.
+        bool kept = true;
+        db::Decimal step;
+        for (const QString &v : c.values)
+            kept = kept && db::keepsAmount(d.engine(), step += *db::Decimal::parse(v));
+        if (!kept)
+            continue;
+        vextest::seed(d.db(), "INSERT INTO balance (g, v) VALUES (?, 0)", {group});
+        for (const QString &v : c.values)
+            vextest::seed(d.db(),
+                          QStringLiteral("UPDATE balance SET v = %1 WHERE g = ?")
+                              .arg(db::exactAddOf(d.engine(), {"v", "CAST(? AS NUMERIC)"})),
+                          {v, group});
+        EXPECT_EQ(db::Decimal::fromVariant(db::scalar(d.db(), "SELECT v FROM balance WHERE g = ?", {group})).toString(),
+                  c.sum);
     }
     // Summed per group, as a print's class sums are.
     db::Result r = db::exec(d.db(), QStringLiteral("SELECT g, %1 FROM n WHERE g <= 2 GROUP BY g ORDER BY g")
