@@ -20,8 +20,9 @@ namespace {
 
 struct Rule {
     const char *what;
-    const char *sql; // each row returned is one violation; the first column names it; "%1" … the code lists below
+    const char *sql; // the rows as findRuleRows takes them; "%1" … the code lists below
     QList<QStringList> codes = {}; // movement types bound in place of %1, %2, …
+    QList<Within> pairs = {};      // the figures each row compares (findRuleRows)
 };
 
 using movement::Direction;
@@ -51,25 +52,27 @@ const QList<Rule> &rules()
 {
     static const QList<Rule> kRules = {
         {"明细与出入库流水不符",
-         "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM store_bill_list l"
+         "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh, 0,"
+         " COALESCE(m.qin, 0), CASE WHEN b.kclx IN (%1) THEN l.amount ELSE 0 END,"
+         " COALESCE(m.qout, 0), CASE WHEN b.kclx IN (%2) THEN l.amount"
+         "                           WHEN b.kclx IN (%3) AND COALESCE(b.jzflag, '') <> '1' THEN l.amount"
+         "                           ELSE 0 END"
+         " FROM store_bill_list l"
          " JOIN store_bill b ON b.bill_id = l.bill_id"
          " LEFT JOIN (SELECT bill_id, material_id, line_pcbh,"
          "            SUM(CASE WHEN qty > 0 THEN qty ELSE 0 END) AS qin, SUM(CASE WHEN qty < 0 THEN -qty ELSE 0 END) AS qout"
          "            FROM store_move WHERE src = 'S' GROUP BY bill_id, material_id, line_pcbh) m"
-         " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
-         " WHERE abs(COALESCE(m.qin, 0) - CASE WHEN b.kclx IN (%1) THEN l.amount"
-         "                                    ELSE 0 END) > 0.00005"
-         "    OR abs(COALESCE(m.qout, 0) - CASE WHEN b.kclx IN (%2) THEN l.amount"
-         "                                      WHEN b.kclx IN (%3) AND COALESCE(b.jzflag, '') <> '1' THEN l.amount"
-         "                                      ELSE 0 END) > 0.00005",
+         " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh",
          {codesOf({Direction::In, Direction::Transfer, Direction::PassThrough}),
-          codesOf({Direction::Out, Direction::Transfer, Direction::PassThrough}), settledMovesNothing()}},
+          codesOf({Direction::Out, Direction::Transfer, Direction::PassThrough}), settledMovesNothing()},
+         {Within::Exact, Within::Exact}},
         {"盘点明细与出入库流水不符",
-         "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM pd_bill_list l"
+         "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh, 0, COALESCE(m.q, 0), l.amount FROM pd_bill_list l"
          " LEFT JOIN (SELECT bill_id, material_id, line_pcbh, SUM(qty) AS q FROM store_move WHERE src = 'P'"
          "            GROUP BY bill_id, material_id, line_pcbh) m"
-         " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
-         " WHERE abs(COALESCE(m.q, 0) - l.amount) > 0.00005"},
+         " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh",
+         {},
+         {Within::Exact}},
         {"出入库流水没有对应明细",
          "SELECT m.src || '/' || m.bill_id || '/' || m.material_id || '/' || m.line_pcbh FROM store_move m"
          " WHERE (m.src = 'S' AND NOT EXISTS (SELECT 1 FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id"
@@ -80,22 +83,26 @@ const QList<Rule> &rules()
          "        WHERE l.bill_id = m.bill_id AND l.material_id = m.material_id))"
          " GROUP BY m.src, m.bill_id, m.material_id, m.line_pcbh"},
         {"明细成本与出入库流水不符",
-         "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh FROM store_bill_list l"
+         "SELECT l.bill_id || '/' || l.material_id || '/' || l.pcbh, 0,"
+         " COALESCE(l.cb_money, 0), CASE WHEN b.kclx IN (%1) THEN m.min ELSE m.mout END"
+         " FROM store_bill_list l"
          " JOIN store_bill b ON b.bill_id = l.bill_id"
          " JOIN (SELECT bill_id, material_id, line_pcbh,"
          "       SUM(CASE WHEN qty > 0 THEN cb_money ELSE 0 END) AS min, SUM(CASE WHEN qty < 0 THEN -cb_money ELSE 0 END) AS mout"
          "       FROM store_move WHERE src = 'S' GROUP BY bill_id, material_id, line_pcbh) m"
-         " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh"
-         " WHERE abs(COALESCE(l.cb_money, 0) - CASE WHEN b.kclx IN (%1) THEN m.min"
-         "                                          ELSE m.mout END) > 0.005",
-         {movement::codesOf(Direction::In)}},
+         " ON m.bill_id = l.bill_id AND m.material_id = l.material_id AND m.line_pcbh = l.pcbh",
+         {movement::codesOf(Direction::In)},
+         {Within::HalfCent}},
+        // A summary whose lines are gone is wrong whatever its figures.
         {"批次汇总与明细不符",
-         "SELECT p.bill_id || '/' || p.material_id FROM store_bill_list_pchz p"
+         "SELECT p.bill_id || '/' || p.material_id, CASE WHEN l.bill_id IS NULL THEN 1 ELSE 0 END,"
+         " p.amount, l.a, p.fact_money, l.f, COALESCE(p.cb_money, 0), COALESCE(l.c, 0)"
+         " FROM store_bill_list_pchz p"
          " LEFT JOIN (SELECT bill_id, material_id, SUM(amount) AS a, SUM(fact_money) AS f, SUM(cb_money) AS c"
          "            FROM store_bill_list GROUP BY bill_id, material_id) l"
-         " ON l.bill_id = p.bill_id AND l.material_id = p.material_id"
-         " WHERE l.bill_id IS NULL OR abs(p.amount - l.a) > 0.00005 OR abs(p.fact_money - l.f) > 0.005"
-         "    OR abs(COALESCE(p.cb_money, 0) - COALESCE(l.c, 0)) > 0.005"},
+         " ON l.bill_id = p.bill_id AND l.material_id = p.material_id",
+         {},
+         {Within::Exact, Within::HalfCent, Within::HalfCent}},
         {"缺少批次汇总",
          "SELECT l.bill_id || '/' || l.material_id FROM store_bill_list l JOIN store_bill b ON b.bill_id = l.bill_id"
          " WHERE b.kclx IN (%1) AND NOT EXISTS (SELECT 1 FROM store_bill_list_pchz p"
@@ -103,22 +110,30 @@ const QList<Rule> &rules()
          " GROUP BY l.bill_id, l.material_id",
          {procedures::batchSummaryTypes()}},
         {"盘点汇总与明细不符",
-         "SELECT p.bill_id || '/' || p.material_id FROM pd_bill_list_pchz p"
+         "SELECT p.bill_id || '/' || p.material_id, CASE WHEN l.bill_id IS NULL THEN 1 ELSE 0 END,"
+         " p.amount, l.a, p.fact_money, l.f FROM pd_bill_list_pchz p"
          " LEFT JOIN (SELECT bill_id, material_id, SUM(amount) AS a, SUM(fact_money) AS f"
          "            FROM pd_bill_list GROUP BY bill_id, material_id) l"
-         " ON l.bill_id = p.bill_id AND l.material_id = p.material_id"
-         " WHERE l.bill_id IS NULL OR abs(p.amount - l.a) > 0.00005 OR abs(p.fact_money - l.f) > 0.005"},
+         " ON l.bill_id = p.bill_id AND l.material_id = p.material_id",
+         {},
+         {Within::Exact, Within::HalfCent}},
         {"盘点单金额与明细不符",
-         "SELECT b.bill_id FROM pd_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM pd_bill_list GROUP BY bill_id) l"
-         " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},
+         "SELECT b.bill_id, 0, b.total_money, COALESCE(l.m, 0) FROM pd_bill b"
+         " LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM pd_bill_list GROUP BY bill_id) l"
+         " ON l.bill_id = b.bill_id",
+         {},
+         {Within::HalfCent}},
         // A replenishment document or manufacturer order moves its goods once: one store bill takes it over.
         {"定单被多张单据导入",
          "SELECT import_bill_id || '：' || MIN(bill_id) || ', ' || MAX(bill_id) FROM store_bill"
          " WHERE import_bill_id IS NOT NULL AND trim(import_bill_id) <> ''"
          " GROUP BY import_bill_id HAVING COUNT(*) > 1"},
         {"调价单金额与明细不符",
-         "SELECT b.bill_id FROM tj_bill b LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM tj_bill_list GROUP BY bill_id) l"
-         " ON l.bill_id = b.bill_id WHERE abs(b.total_money - COALESCE(l.m, 0)) > 0.005"},
+         "SELECT b.bill_id, 0, b.total_money, COALESCE(l.m, 0) FROM tj_bill b"
+         " LEFT JOIN (SELECT bill_id, SUM(fact_money) AS m FROM tj_bill_list GROUP BY bill_id) l"
+         " ON l.bill_id = b.bill_id",
+         {},
+         {Within::HalfCent}},
     };
     return kRules;
 }
@@ -151,22 +166,30 @@ QStringList sourcesReceivedOverSent(const QSqlDatabase &db)
 {
     QVariantList p;
     const QString named = bills::namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p);
+    // The quantities are added by the exact sum and compared here, where its sums are read exactly.
     QSqlQuery q = sql::exec(
         db,
-        QStringLiteral("SELECT t.src || '/' || l.material_id FROM ("
-                       "SELECT taken_bill_id AS src, bill_id AS taker FROM store_bill WHERE taken_bill_id IS NOT NULL"
-                       " AND taken_bill_id <> bill_id"
-                       " UNION SELECT s.bill_id, b.bill_id FROM store_bill s JOIN store_bill b ON %1) t"
-                       " JOIN store_bill_list l ON l.bill_id = t.taker"
-                       " GROUP BY t.src, l.material_id"
-                       " HAVING SUM(l.amount) > COALESCE((SELECT SUM(x.amount) FROM store_bill_list x"
-                       "        WHERE x.bill_id = t.src AND x.material_id = l.material_id), 0) + 0.00005"
-                       " ORDER BY t.src, l.material_id")
-            .arg(named),
+        withExactSums(db,
+                      QStringLiteral(
+                          "SELECT t.src || '/' || l.material_id, SUM(l.amount), COALESCE((SELECT SUM(x.amount) FROM "
+                          "store_bill_list x WHERE x.bill_id = t.src AND x.material_id = l.material_id), 0) FROM ("
+                          "SELECT taken_bill_id AS src, bill_id AS taker FROM store_bill WHERE taken_bill_id IS NOT NULL"
+                          " AND taken_bill_id <> bill_id"
+                          " UNION SELECT s.bill_id, b.bill_id FROM store_bill s JOIN store_bill b ON %1) t"
+                          " JOIN store_bill_list l ON l.bill_id = t.taker"
+                          " GROUP BY t.src, l.material_id"
+                          " ORDER BY t.src, l.material_id")
+                          .arg(named)),
         p);
     QStringList out;
-    while (q.next())
-        out << QStringLiteral("收货数量超过来源单据：%1").arg(q.value(0).toString());
+    while (q.next()) {
+        if (q.value(1).isNull())
+            continue;
+        const std::optional<db::Decimal> received = db::Decimal::tryFromVariant(q.value(1));
+        const std::optional<db::Decimal> sent = db::Decimal::tryFromVariant(q.value(2));
+        if (!received || !sent || *received > *sent)
+            out << QStringLiteral("收货数量超过来源单据：%1").arg(q.value(0).toString());
+    }
     return out;
 }
 
@@ -176,14 +199,27 @@ QStringList sourcesReceivedOverSent(const QSqlDatabase &db)
 QStringList paymentsOutOfStep(const QSqlDatabase &db)
 {
     QStringList out;
+    // The payments are added by the exact sum, and what is owed is worked out and compared here, exactly.
     QSqlQuery off = sql::exec(
-        db, QStringLiteral("SELECT b.bill_id FROM store_bill b JOIN (SELECT bill_no, SUM(givepart_money) AS paid FROM "
-                           "owe_money_list GROUP BY bill_no) o ON o.bill_no = b.bill_id"
-                           " WHERE abs(COALESCE(b.jzbfje, 0) - o.paid) > 0.005"
-                           "    OR abs(COALESCE(b.wjzbfje, 0) - (COALESCE(b.total_money, 0) - o.paid)) > 0.005"
-                           " ORDER BY b.bill_id"));
-    while (off.next())
-        out << QStringLiteral("单据结帐金额与付款记录不符：%1").arg(off.value(0).toString());
+        db, withExactSums(db, QStringLiteral("SELECT b.bill_id, COALESCE(b.jzbfje, 0), o.paid, COALESCE(b.wjzbfje, 0), "
+                                             "COALESCE(b.total_money, 0) FROM store_bill b JOIN (SELECT bill_no, "
+                                             "SUM(givepart_money) AS paid FROM owe_money_list GROUP BY bill_no) o "
+                                             "ON o.bill_no = b.bill_id ORDER BY b.bill_id")));
+    while (off.next()) {
+        const QVariant paid = off.value(2);
+        if (paid.isNull())
+            continue;
+        bool wrong = figuresDiffer(off.value(1), paid, Within::HalfCent);
+        if (!wrong) {
+            const std::optional<db::Decimal> total = db::Decimal::tryFromVariant(off.value(4));
+            const std::optional<db::Decimal> given = db::Decimal::tryFromVariant(paid);
+            const __int128 owed = total && given ? __int128(total->raw()) - given->raw() : 0;
+            wrong = !total || !given || owed > db::Decimal::MaxRaw || owed < -db::Decimal::MaxRaw
+                    || figuresDiffer(off.value(3), db::Decimal::fromRaw(int64_t(owed)).toVariant(), Within::HalfCent);
+        }
+        if (wrong)
+            out << QStringLiteral("单据结帐金额与付款记录不符：%1").arg(off.value(0).toString());
+    }
     QSqlQuery orphans = sql::exec(
         db, QStringLiteral("SELECT CAST(o.id AS TEXT) || '/' || o.bill_no FROM owe_money_list o WHERE NOT EXISTS "
                            "(SELECT 1 FROM store_bill b WHERE b.bill_id = o.bill_no) ORDER BY o.id"));
@@ -283,11 +319,7 @@ QList<CheckRule> checkRules(const GoodsDone &compared)
                              }
                              text = text.arg(marks.join(QStringLiteral(", ")));
                          }
-                         QStringList found;
-                         QSqlQuery q = sql::exec(db, text, params);
-                         while (q.next())
-                             found << QStringLiteral("%1：%2").arg(QString::fromUtf8(r.what), q.value(0).toString());
-                         return found;
+                         return findRuleRows(db, QString::fromUtf8(r.what), text, sql::nvs(params), r.pairs);
                      }});
     out.append({QStringLiteral("出库单被多张单据导入"), sourcesTakenTwice});
     out.append({QStringLiteral("单据结帐金额与付款记录不符"), paymentsOutOfStep});

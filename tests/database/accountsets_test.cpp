@@ -4,9 +4,11 @@
 #include "database/accountsets/invariants.h"
 #include "database/accountsets/localfiles.h"
 #include "database/accountsets/opening.h"
+#include "database/procedures/procedures.h"
 #include "database/schema/schema.h"
 #include "database/schema/upgrade.h"
 #include "platform/db/decimal.h"
+#include "platform/db/procs.h"
 #include "platform/db/write_observer.h"
 #include "platform/sys/sys.h"
 #include "tests/support/line_cutter.h"
@@ -500,6 +502,79 @@ QString vexdbLog()
 }
 void clearVexdbLog() { QFile::remove(sys::programPath(QStringLiteral("log/vexdb.log"))); }
 
+// vexdb check adds the ledger exactly. A goods received at 311522630041.15 and then at 0.03 holds stock worth
+// 311522630041.18, as the stock row, the goods and the month-end rows say; SQLite's SUM of the ledger's REALs would
+// make it 311522630041.1801 and find them all out of step. The check passes as it is, with nothing to repair. A
+// stock row a cent out of step at that size is still found, and --repair mends it.
+TEST_F(Catalogues, VexdbCheckAddsALargeLedgerExactly)
+{
+    const QStringList c = {"--connection", connectionString()};
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "一号帐套", "--password", "pw"} + c), 0);
+    accountsets::Catalogue cat(spec);
+    const QString conn = QStringLiteral("large_ledger");
+    const auto withSet = [&](const std::function<void(const QSqlDatabase &)> &work) {
+        {
+            const QSqlDatabase set = db::open(cat.setSpec(setA), conn);
+            work(set);
+        }
+        db::close(conn);
+    };
+    const auto stockValue = [&] {
+        QString value;
+        withSet([&](const QSqlDatabase &set) {
+            value = db::Decimal::fromVariant(db::scalar(set, "SELECT kc_money FROM material_list_room WHERE "
+                                                             "room_id = 'K1' AND material_id = 'G1'"))
+                        .toString();
+        });
+        return value;
+    };
+    withSet([&](const QSqlDatabase &set) {
+        vextest::seed(set, "INSERT INTO storeroom (room_id, room_name) VALUES ('K1', '总仓')");
+        vextest::seed(set, "INSERT INTO provider (provider_id, flag, provider_name) VALUES ('S1', '1', '明光供应')");
+        vextest::seed(set, "INSERT INTO material_list (material_id, material_name, material_unit, cbhsfs, jj, sj, "
+                           "bzpfj, avg_price, current_num) VALUES ('G1', '镜架', '副', '0', 1, 1, 1, 1, 0)");
+        procedures::registerAll();
+        const QString year = db::scalar(set, "SELECT curryear FROM factory_info ORDER BY id").toString().left(4);
+        const struct {
+            const char *bill, *price;
+        } receipts[] = {{"RK1", "311522630041.15"}, {"RK2", "0.03"}};
+        for (const auto &r : receipts) {
+            const vextest::Seeding seeding(set);
+            db::ProcCall::of("jxc_cgrk1")
+                .set("@bill_id", r.bill)
+                .set("@kfbm", "K1")
+                .set("@dwbh", "S1")
+                .set("@jsr", "op")
+                .set("@user_id", "admin")
+                .set("@input_date", year + "-03-01 00:00:00")
+                .set("@ycl", "G1")
+                .set("@shuliang", "1")
+                .set("@jj", r.price)
+                .set("@pcbh", "")
+                .set("@flag1", "0")
+                .run(set);
+        }
+    });
+    ASSERT_EQ(stockValue(), "311522630041.18");
+    const QString clean = QStringLiteral("完整性检查通过，库存数据一致");
+    VexdbRun run = runVexdb(QStringList{"check", setA} + c);
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(clean)) << run.out.toStdString();
+
+    withSet([&](const QSqlDatabase &set) {
+        vextest::seed(set, "UPDATE material_list_room SET kc_money = ? WHERE room_id = 'K1' AND material_id = 'G1'",
+                      {QStringLiteral("311522630041.19")});
+    });
+    run = runVexdb(QStringList{"check", setA} + c);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out.split('\n').contains("库存行与出入库流水不符：K1/G1/")) << run.out.toStdString();
+    run = runVexdb(QStringList{"check", setA, "--repair"} + c);
+    EXPECT_EQ(run.status, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("库存修复已完成")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(clean)) << run.out.toStdString();
+    EXPECT_EQ(stockValue(), "311522630041.18");
+}
+
 // vexdb create with no --password and none in the environment: two different entries at the terminal, or no terminal
 // to type on, are each told in one line that names all three ways, and nothing is made: no set, no catalogue, no
 // DATAEXP.ini. The same entry twice makes the set.
@@ -833,9 +908,9 @@ TEST_F(VexdbOnOwnServer, CheckStoppedByALostLineSaysWhatItDid)
         const OutOfStep set(cat.setSpec(setA));
         goods = set.goods.size();
     };
-    // The month-end rule's statement (the window over the ledger's months); the check's read of one moment, begun
-    // again after the repair.
-    const QByteArray monthEnd("WINDOW w AS");
+    // The month-end rule's statement (the ledger's months and the month-end rows in one stream); the check's read of
+    // one moment, begun again after the repair.
+    const QByteArray monthEnd("FROM store_month_end) u");
     const QByteArray snapshot("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     const QString why = QStringLiteral("与数据库服务器的连接断开了");
     const struct {
