@@ -129,6 +129,78 @@ void seedRow(const db::ConnectionSpec &spec)
     db::close(QStringLiteral("seeding"));
 }
 
+// A write on a connection of its own (to the server of `spec`, as the program opens it), in a thread of its own: it
+// locks row 1 of t, waits until the line is dead, then sends its COMMIT on the dead line. What it was told, and when.
+class RowLockingWriter {
+public:
+    explicit RowLockingWriter(const db::ConnectionSpec &spec) : thread_([this, spec] { run(spec); }) {}
+    ~RowLockingWriter() { join(); }
+
+    // Whether the write locked the row within 30 s.
+    bool locked()
+    {
+        std::unique_lock l(m_);
+        return changed_.wait_for(l, std::chrono::seconds(30), [&] { return locked_; });
+    }
+    // The line died at `died`: the COMMIT goes out. Waits until the writer is told, for at most 100 s, and lets a
+    // writer still waiting then go by shutting its line from this side; whether it was told by then. The writer has
+    // ended when this returns.
+    bool lineDied(Clock::time_point died)
+    {
+        bool toldInTime = false;
+        {
+            std::unique_lock l(m_);
+            lineDead_ = true;
+            changed_.notify_all();
+            toldInTime =
+                changed_.wait_until(l, died + std::chrono::seconds(100), [&] { return told_.ended.has_value(); });
+            if (!toldInTime)
+                ::shutdown(told_.socket, SHUT_RDWR);
+        }
+        join();
+        return toldInTime;
+    }
+    // What the writer was told; read once it has ended.
+    const Told &told() const { return told_; }
+
+private:
+    void run(const db::ConnectionSpec &spec)
+    {
+        const QString name = QStringLiteral("writer");
+        {
+            const QSqlDatabase c = db::open(spec, name);
+            told_.socket = PQsocket(db::pg::handleOf(c));
+            try {
+                db::Write(c).run([&] {
+                    db::exec(c, "UPDATE t SET n = n + 1 WHERE id = ?", {1});
+                    std::unique_lock l(m_);
+                    locked_ = true;
+                    changed_.notify_all();
+                    changed_.wait(l, [&] { return lineDead_; }); // then the COMMIT goes out on the dead line
+                });
+            } catch (const db::Error &e) {
+                told_.kind = e.kind();
+                told_.text = e.text();
+            }
+            const std::lock_guard l(m_);
+            told_.ended = Clock::now();
+            changed_.notify_all();
+        }
+        db::close(name);
+    }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    std::mutex m_;
+    std::condition_variable changed_;
+    bool locked_ = false, lineDead_ = false;
+    Told told_;
+    std::thread thread_; // last: it starts once the rest is there
+};
+
 } // namespace
 
 // Three presses meet a line that dies: a statement waiting for its answer, a write whose COMMIT waits for its answer
@@ -266,59 +338,20 @@ TEST_F(SilentLine, ALongStatementOnALiveLineIsNeverCut)
 TEST_F(SilentLine, ARowLockedByAWriteWhoseLineDiedIsFreedWithinAboutAMinute)
 {
     seedRow(spec_);
-    // The row as another workstation takes it: at once, or refused as held.
-    const auto takeRow = [&](const QString &name) { return rowTaken(spec_, name); };
-
-    std::mutex m;
-    std::condition_variable changed;
-    bool locked = false, lineDead = false;
-    Told told;
-    std::thread writer([&] {
-        const QString name = QStringLiteral("writer");
-        {
-            const QSqlDatabase c = db::open(spec_, name);
-            told.socket = PQsocket(db::pg::handleOf(c));
-            try {
-                db::Write(c).run([&] {
-                    db::exec(c, "UPDATE t SET n = n + 1 WHERE id = ?", {1});
-                    std::unique_lock l(m);
-                    locked = true;
-                    changed.notify_all();
-                    changed.wait(l, [&] { return lineDead; }); // then the COMMIT goes out on the dead line
-                });
-            } catch (const db::Error &e) {
-                told.kind = e.kind();
-                told.text = e.text();
-            }
-            const std::lock_guard l(m);
-            told.ended = Clock::now();
-            changed.notify_all();
-        }
-        db::close(name);
-    });
-
-    bool wasLocked = false;
+    RowLockingWriter writer(spec_);
+    const bool wasLocked = writer.locked();
     std::optional<db::Error> whileHeld;
-    {
-        std::unique_lock l(m);
-        wasLocked = changed.wait_for(l, std::chrono::seconds(30), [&] { return locked; });
-    }
     if (wasLocked) {
-        whileHeld = takeRow(QStringLiteral("before"));
+        // Another workstation is refused the row while the write holds it.
+        whileHeld = rowTaken(spec_, QStringLiteral("before"));
         QThread::msleep(500); // the writer's system acknowledges the answers within its delayed-acknowledgement time
     }
     const bool down = wasLocked && setLoopback(false);
     const Clock::time_point died = Clock::now();
-    {
-        std::unique_lock l(m);
-        lineDead = true;
-        changed.notify_all();
-        // A writer still waiting well past the bound is let go: its line is shut from this side. Its COMMIT never
-        // reaches the server: the line stays down until the writer has given it up.
-        if (!changed.wait_until(l, died + std::chrono::seconds(100), [&] { return told.ended.has_value(); }))
-            ::shutdown(told.socket, SHUT_RDWR);
-    }
-    writer.join();
+    // A writer still waiting well past the bound is let go. Its COMMIT never reaches the server: the line stays down
+    // until the writer has given it up.
+    writer.lineDied(died);
+    const Told &told = writer.told();
     // The line comes back once the server's side of it should have been given up.
     std::this_thread::sleep_until(died + std::chrono::seconds(70));
     setLoopback(true);
@@ -333,7 +366,7 @@ TEST_F(SilentLine, ARowLockedByAWriteWhoseLineDiedIsFreedWithinAboutAMinute)
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*told.ended - died).count();
     EXPECT_LE(seconds, 75) << "the writer was told " << seconds << " s after the line died";
 
-    const std::optional<db::Error> after = takeRow(QStringLiteral("after"));
+    const std::optional<db::Error> after = rowTaken(spec_, QStringLiteral("after"));
     EXPECT_FALSE(after) << "the row is still held once the line is back: " << after->text().toStdString() << " ["
                         << after->cause().toStdString() << "]";
 }
@@ -353,57 +386,17 @@ TEST_F(SilentLine, ARowLockedByAWriteBehindAForwarderIsFreedOnceItsWriterIsTold)
     atServer.host = server_->socketFolder();
     atServer.port = server_->port();
 
-    std::mutex m;
-    std::condition_variable changed;
-    bool locked = false, lineDead = false;
-    Told told;
-    std::thread writer([&] {
-        const QString name = QStringLiteral("writer");
-        {
-            const QSqlDatabase c = db::open(forwarder.through(spec_), name);
-            told.socket = PQsocket(db::pg::handleOf(c));
-            try {
-                db::Write(c).run([&] {
-                    db::exec(c, "UPDATE t SET n = n + 1 WHERE id = ?", {1});
-                    std::unique_lock l(m);
-                    locked = true;
-                    changed.notify_all();
-                    changed.wait(l, [&] { return lineDead; }); // then the COMMIT goes out on the dead line
-                });
-            } catch (const db::Error &e) {
-                told.kind = e.kind();
-                told.text = e.text();
-            }
-            const std::lock_guard l(m);
-            told.ended = Clock::now();
-            changed.notify_all();
-        }
-        db::close(name);
-    });
-
-    bool wasLocked = false;
+    RowLockingWriter writer(forwarder.through(spec_));
+    const bool wasLocked = writer.locked();
     std::optional<db::Error> whileHeld;
-    {
-        std::unique_lock l(m);
-        wasLocked = changed.wait_for(l, std::chrono::seconds(30), [&] { return locked; });
-    }
     if (wasLocked) {
         whileHeld = rowTaken(atServer, QStringLiteral("before"));
         QThread::msleep(500); // the writer's system acknowledges the answers within its delayed-acknowledgement time
     }
     const bool down = wasLocked && setLoopback(false);
     const Clock::time_point died = Clock::now();
-    bool toldInTime = false;
-    {
-        std::unique_lock l(m);
-        lineDead = true;
-        changed.notify_all();
-        // A writer still waiting well past the bound is let go: its line is shut from this side.
-        toldInTime = changed.wait_until(l, died + std::chrono::seconds(100), [&] { return told.ended.has_value(); });
-        if (!toldInTime)
-            ::shutdown(told.socket, SHUT_RDWR);
-    }
-    writer.join();
+    writer.lineDied(died);
+    const Told &told = writer.told();
     // Within seconds of the writer's being told, while its line is still down, another workstation takes the row.
     std::optional<db::Error> after;
     const bool freed = within(5000, [&] {
