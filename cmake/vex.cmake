@@ -185,3 +185,19 @@ function(vex_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEX_WRITE_RECORD=${CMAKE_BINARY_DIR}/write_record")
   set_property(GLOBAL APPEND PROPERTY VEX_TESTS ${name})
 endfunction()
+
+# vex_test_entries(program entry test [entry test …]) — tests of a PostgreSQL test program that each take over a
+# minute (a line that dies) run as ctest entries of their own, program_entry, side by side (label "db"); the program's
+# own entry runs every other test of it.
+function(vex_test_entries program)
+  set(pairs ${ARGN})
+  set(others "")
+  while(pairs)
+    list(POP_FRONT pairs entry test)
+    list(APPEND others ${test})
+    add_test(NAME ${program}_${entry} COMMAND ${program} --gtest_brief=1 --gtest_filter=${test})
+    set_tests_properties(${program}_${entry} PROPERTIES LABELS db ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endwhile()
+  list(JOIN others ":" others)
+  set_property(TEST ${program} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${others}")
+endfunction()
