@@ -1,4 +1,5 @@
 #include "tests/support/private_server.h"
+#include "tests/support/own_network.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,19 @@ int freePort()
 } // namespace
 
 PrivateServer::PrivateServer() { setUp(QString()); }
+
+std::unique_ptr<PrivateServer> serverInOwnNetwork(QString &whyNot)
+{
+    whyNot = enterOwnNetworkForPostgres();
+    if (!whyNot.isEmpty())
+        return nullptr;
+    auto server = std::make_unique<PrivateServer>();
+    if (!server->running()) {
+        whyNot = server->whyNot();
+        return nullptr;
+    }
+    return server;
+}
 
 PrivateServer::PrivateServer(const QString &password) { setUp(password); }
 

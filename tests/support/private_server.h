@@ -53,6 +53,10 @@ private:
     bool settingChanged_ = false;
 };
 
+// For a test of a line that dies: moves the program into a network of its own (own_network.h) and starts a server of
+// the test's own there. The server, or nullptr and why not (the test is skipped then).
+std::unique_ptr<PrivateServer> serverInOwnNetwork(QString &whyNot);
+
 // What a workstation meets on a server of PrivateServer(password): no password anywhere, a wrong one, the right one
 // with no account set on the server (neither the set's database nor the catalogue's), or the server stopped. While
 // the object lives PGPASSWORD and PGPASSFILE say so (the password file named is one that does not exist), and the

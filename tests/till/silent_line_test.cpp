@@ -47,11 +47,10 @@ class TillOnASilentLine : public TillTest, public ::testing::WithParamInterface<
 protected:
     void SetUp() override
     {
-        if (const QString whyNot = vextest::enterOwnNetworkForPostgres(); !whyNot.isEmpty())
+        QString whyNot;
+        server_ = vextest::serverInOwnNetwork(whyNot);
+        if (!server_)
             GTEST_SKIP() << whyNot.toStdString();
-        server_ = std::make_unique<vextest::PrivateServer>();
-        if (!server_->running())
-            GTEST_SKIP() << server_->whyNot().toStdString();
         if (GetParam().forwarder) {
             forwarder_ = std::make_unique<vextest::LineCutter>(server_->socketFolder(), server_->port());
             ASSERT_TRUE(forwarder_->listening()) << forwarder_->whyNot().toStdString();

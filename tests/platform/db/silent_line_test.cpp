@@ -51,11 +51,10 @@ class SilentLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (const QString whyNot = vextest::enterOwnNetworkForPostgres(); !whyNot.isEmpty())
+        QString whyNot;
+        server_ = vextest::serverInOwnNetwork(whyNot);
+        if (!server_)
             GTEST_SKIP() << whyNot.toStdString();
-        server_ = std::make_unique<vextest::PrivateServer>();
-        if (!server_->running())
-            GTEST_SKIP() << server_->whyNot().toStdString();
         spec_ = db::ConnectionSpec::parse(qEnvironmentVariable("VEX_TEST_PG")); // the server's own, while it lives
     }
     void TearDown() override
@@ -162,6 +161,30 @@ public:
     }
     // What the writer was told; read once it has ended.
     const Told &told() const { return told_; }
+
+    // How a line died under the write: whether the write locked the row, what another workstation (at `other`) was
+    // told asking for it meanwhile, whether the network went down, and when.
+    struct LineDeath {
+        bool locked = false;
+        std::optional<db::Error> whileHeld;
+        bool down = false;
+        Clock::time_point died;
+    };
+    // Once the write holds the row, another workstation is refused it; then the line dies and the COMMIT goes out,
+    // and the writer is waited for as lineDied does.
+    LineDeath lockThenLoseLine(const db::ConnectionSpec &other)
+    {
+        LineDeath d;
+        d.locked = locked();
+        if (d.locked) {
+            d.whileHeld = rowTaken(other, QStringLiteral("before"));
+            QThread::msleep(500); // the writer's system acknowledges the answers within its delayed-acknowledgement time
+        }
+        d.down = d.locked && setLoopback(false);
+        d.died = Clock::now();
+        lineDied(d.died);
+        return d;
+    }
 
 private:
     void run(const db::ConnectionSpec &spec)
@@ -339,18 +362,8 @@ TEST_F(SilentLine, ARowLockedByAWriteWhoseLineDiedIsFreedWithinAboutAMinute)
 {
     seedRow(spec_);
     RowLockingWriter writer(spec_);
-    const bool wasLocked = writer.locked();
-    std::optional<db::Error> whileHeld;
-    if (wasLocked) {
-        // Another workstation is refused the row while the write holds it.
-        whileHeld = rowTaken(spec_, QStringLiteral("before"));
-        QThread::msleep(500); // the writer's system acknowledges the answers within its delayed-acknowledgement time
-    }
-    const bool down = wasLocked && setLoopback(false);
-    const Clock::time_point died = Clock::now();
-    // A writer still waiting well past the bound is let go. Its COMMIT never reaches the server: the line stays down
-    // until the writer has given it up.
-    writer.lineDied(died);
+    // Its COMMIT never reaches the server: the line stays down until the writer has given it up.
+    const auto [wasLocked, whileHeld, down, died] = writer.lockThenLoseLine(spec_);
     const Told &told = writer.told();
     // The line comes back once the server's side of it should have been given up.
     std::this_thread::sleep_until(died + std::chrono::seconds(70));
@@ -387,15 +400,7 @@ TEST_F(SilentLine, ARowLockedByAWriteBehindAForwarderIsFreedOnceItsWriterIsTold)
     atServer.port = server_->port();
 
     RowLockingWriter writer(forwarder.through(spec_));
-    const bool wasLocked = writer.locked();
-    std::optional<db::Error> whileHeld;
-    if (wasLocked) {
-        whileHeld = rowTaken(atServer, QStringLiteral("before"));
-        QThread::msleep(500); // the writer's system acknowledges the answers within its delayed-acknowledgement time
-    }
-    const bool down = wasLocked && setLoopback(false);
-    const Clock::time_point died = Clock::now();
-    writer.lineDied(died);
+    const auto [wasLocked, whileHeld, down, died] = writer.lockThenLoseLine(atServer);
     const Told &told = writer.told();
     // Within seconds of the writer's being told, while its line is still down, another workstation takes the row.
     std::optional<db::Error> after;
