@@ -200,18 +200,36 @@ QStringList connectionArgs(const PgTarget &t)
     return args;
 }
 
-// Runs a client program against the set of the connection db (or only on a file). A failure on a lost connection (the
-// line died under the program, or the server ended its session) is raised as the connection's own loss: db goes over
-// the same line, so it is marked lost (its next use, even the session setting set back when the backup ends, opens it
-// anew instead of waiting on a dead line) and the user reads the program's words for a lost connection. A COMMIT (only
-// a restore commits) on its way when the line went may have been carried out or not: that loss is ErrorKind::
-// CommitUnknown.
+// Whether a client program's words say that its line or its session went: libpq's, in English (the program runs with
+// LC_MESSAGES=C), for a line that died under it or a session the server ended, and the server's own for the latter
+// where the server speaks English.
+bool saysLineLost(const QString &words)
+{
+    for (const char *gone : {"server closed the connection", "no connection to the server", "terminating connection",
+                             "could not receive data from server", "could not send data to server",
+                             "connection to server was lost"})
+        if (words.contains(QLatin1String(gone), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+// Runs a client program against the set of the connection db (or only on a file). The program speaks English
+// (LC_MESSAGES=C; LC_ALL and LANGUAGE, which would speak over it, are left out; LANG still gives the other categories),
+// whatever the workstation's language, so that its words can be read here; the user reads this program's own words.
+// A failure on a lost connection (the line died under the program, or the server ended its session) is raised as the
+// connection's own loss: db goes over the same line, so it is marked lost (its next use, even the session setting set
+// back when the backup ends, opens it anew instead of waiting on a dead line) and the user reads the program's words
+// for a lost connection. A COMMIT (only a restore commits) on its way when the line went may have been carried out
+// or not: that loss is ErrorKind::CommitUnknown.
 QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStringList &args, const PgTarget &t)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!t.password.isEmpty())
         env.insert(QStringLiteral("PGPASSWORD"), t.password);
+    env.remove(QStringLiteral("LC_ALL"));
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
     // The server gives the session up as the program's own when the line dies under it, with every lock the session
     // took. (pg_dump and pg_restore set the session's lock_timeout to 0 themselves: pg_dump has a limit of its own,
     // and a restore runs only when no other session is on the set. Each also sets idle_in_transaction_session_timeout
@@ -237,20 +255,17 @@ QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStri
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         qCWarning(lcDatabase).noquote() << program << "failed:" << err;
-        // The client reports a full disk in the system's words for ENOSPC, in the same locale as ours, and a lost
-        // connection in the client library's words, as the program's own connections do.
-        const bool diskFull = err.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))
-            || err.contains(QLatin1String("No space left on device"));
-        if (diskFull)
+        // The system's words for ENOSPC, in English.
+        if (err.contains(QLatin1String("No space left on device")))
             throw db::Error(QStringLiteral("%1 没有成功：%2").arg(program, sys::writeFailureText(ENOSPC, err)),
                             QString(), db::ErrorKind::None, program, err);
-        const bool commitOnItsWay = err.contains(QLatin1String("could not commit"))
-            || err.contains(QLatin1String("Command was: COMMIT"));
-        if (db::saysConnectionLost(err) && commitOnItsWay)
-            throw db::Error(QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存"), QString(),
-                            db::ErrorKind::CommitUnknown, program, err);
-        if (db::saysConnectionLost(err))
-            db::raise(db, QSqlError(QString(), err, QSqlError::ConnectionError), program);
+        if (saysLineLost(err)) {
+            if (err.contains(QLatin1String("could not commit")) || err.contains(QLatin1String("Command was: COMMIT")))
+                throw db::Error(QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存"), QString(),
+                                db::ErrorKind::CommitUnknown, program, err);
+            // Raised as a connection failure (SQLSTATE class 08), which is what it was.
+            db::raise(db, QSqlError(QString(), err, QSqlError::ConnectionError, QStringLiteral("08006")), program);
+        }
         throw db::Error(QStringLiteral("%1 没有成功（原因已记入日志）").arg(program), QString(), db::ErrorKind::None,
                         program, err);
     }
