@@ -10,6 +10,7 @@
 #include "platform/sys/sys.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -220,8 +222,11 @@ bool saysLineLost(const QString &words)
 // connection's own loss: db goes over the same line, so it is marked lost (its next use, even the session setting set
 // back when the backup ends, opens it anew instead of waiting on a dead line) and the user reads the program's words
 // for a lost connection. A COMMIT (only a restore commits) on its way when the line went may have been carried out
-// or not: that loss is ErrorKind::CommitUnknown.
-QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStringList &args, const PgTarget &t)
+// or not: that loss is ErrorKind::CommitUnknown. Any other failure is given to whyFailed (when there is one), which
+// throws what it can tell of it, in the user's words; else it is told as the program's failure, its words in the
+// log.
+QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStringList &args, const PgTarget &t,
+                     const std::function<void(const QString &words)> &whyFailed = {})
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -266,6 +271,8 @@ QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStri
             // Raised as a connection failure (SQLSTATE class 08), which is what it was.
             db::raise(db, QSqlError(QString(), err, QSqlError::ConnectionError, QStringLiteral("08006")), program);
         }
+        if (whyFailed)
+            whyFailed(err);
         throw db::Error(QStringLiteral("%1 没有成功（原因已记入日志）").arg(program), QString(), db::ErrorKind::None,
                         program, err);
     }
@@ -351,6 +358,34 @@ QString lockedOutText(const QSqlDatabase &db)
         return waited + QStringLiteral("。请稍后再备份。");
     return waited + QStringLiteral("：") + held.join(QStringLiteral("；"))
         + QStringLiteral("。请等它们的操作完成后再备份。");
+}
+
+// What stops a backup that trying later does not mend: the tables and sequences of the set's database (outside the
+// system's schemas) whose rows the connection's role may not read, which pg_dump must read to back them up (one made
+// there by the server's administrator, say). Empty when there are none, or when the server could not be asked.
+QString unreadableText(const QSqlDatabase &db)
+{
+    QStringList tables;
+    QString role;
+    try {
+        db::Result q = db::exec(db, QStringLiteral(
+            "SELECT CASE WHEN n.nspname = 'public' THEN c.relname ELSE n.nspname || '.' || c.relname END, current_user "
+            "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE c.relkind IN ('r', 'p', 'S') AND c.relpersistence <> 't' "
+            "AND n.nspname NOT IN ('pg_catalog', 'information_schema') "
+            "AND (NOT has_schema_privilege(n.oid, 'USAGE') OR NOT has_table_privilege(c.oid, 'SELECT')) ORDER BY 1"));
+        while (q.next()) {
+            tables << q.value(0).toString();
+            role = q.value(1).toString();
+        }
+    } catch (const db::Error &e) {
+        qCWarning(lcDatabase).noquote() << "the tables the role may not read were not read:" << e.cause();
+    }
+    if (tables.isEmpty())
+        return QString();
+    return QStringLiteral("帐套的数据库用户 %1 没有读取表 %2 的权限，没有备份。请服务器的管理员给这个用户读取它们的权限，"
+                          "或把它们移出帐套的数据库，然后再备份。")
+        .arg(role, tables.join(QStringLiteral("、")));
 }
 
 // A restore replaces what every workstation works on: tills still selling would lose their sales and draw bill
@@ -451,14 +486,17 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
                          QStringLiteral("--no-privileges"), QStringLiteral("--file=") + scratch.path(),
                          QStringLiteral("--lock-wait-timeout=%1").arg(kLockWaitSeconds * 1000)};
         args << connectionArgs(t) << databaseConnection(t);
-        try {
-            runClient(db, QStringLiteral("pg_dump"), args, t);
-        } catch (const db::Error &e) {
-            // A failed LOCK TABLE that the line did not take away: its wait ran out.
-            if (e.kind() == db::ErrorKind::None && e.driverText().contains(QLatin1String("LOCK TABLE")))
-                throw db::Error(lockedOutText(db), QString(), db::ErrorKind::Busy, e.statement(), e.driverText());
-            throw;
-        }
+        QElapsedTimer ran;
+        ran.start();
+        runClient(db, QStringLiteral("pg_dump"), args, t, [&](const QString &words) {
+            const QString unreadable = unreadableText(db);
+            if (!unreadable.isEmpty())
+                throw db::Error(unreadable, QString(), db::ErrorKind::None, QStringLiteral("pg_dump"), words);
+            // Its wait for a table ran out: pg_dump failed at its LOCK TABLE (its own words) once the whole limit had
+            // passed (it bounds the wait with a statement timeout; taking a free table's lock takes no time).
+            if (words.contains(QLatin1String("Query was: LOCK TABLE")) && ran.elapsed() >= kLockWaitSeconds * 1000)
+                throw db::Error(lockedOutText(db), QString(), db::ErrorKind::Busy, QStringLiteral("pg_dump"), words);
+        });
     }
     scratch.replace(target);
 }

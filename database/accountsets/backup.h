@@ -9,7 +9,7 @@ namespace accountsets {
 // Writes a backup of the connection's database to a file on this workstation, replacing the file when it exists
 // (an existing file stays as it was when the backup fails). SQLite: a consistent copy of the database (VACUUM
 // INTO); PostgreSQL: pg_dump -Fc of the database, which waits at most 30 s for a table another session holds (the
-// failure names the tables and the sessions). The backup is written beside the file first; what backups to the same
+// failure names the tables and the sessions); a table the set's user may not read stops it at once, named. The backup is written beside the file first; what backups to the same
 // file left there when they ended with their program is removed. A file the backup may not go to (a live
 // database's), or a transaction still open, is refused (db::Refusal); failures throw db::Error.
 void backupDatabase(const QSqlDatabase &db, const QString &file);

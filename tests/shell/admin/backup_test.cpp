@@ -689,6 +689,55 @@ TEST_F(BackupTest, ABackupHeldUpByAnotherWorkstationsTableEndsNamingIt)
     EXPECT_TRUE(pgOptions.contains(db::serverLineOptions())) << pgOptions.toStdString();
 }
 
+// A table of the set's database that the set's database user may not read (one the server's administrator made there)
+// stops the backup at once: it is named, and nothing is said of another workstation's lock, which there is none of.
+TEST_F(BackupTest, ABackupStoppedByATableItsUserMayNotReadNamesIt)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: roles of the server";
+    // The set's user, without superuser rights, may read the set's tables; the administrator's table is his own.
+    const QString role = QStringLiteral("vex_office_%1").arg(QRandomGenerator::global()->bounded(100000000));
+    vextest::seed(db(), QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER").arg(role));
+    vextest::seed(db(), QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    vextest::seed(db(), QStringLiteral("GRANT SELECT ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role));
+    vextest::seed(db(), "CREATE TABLE admin_notes (note text)");
+    const QString file = dir_.filePath("set.bak");
+    {
+        db::ConnectionSpec spec = set_->spec();
+        spec.user = role;
+        DM->ADOConnection = db::open(spec, QStringLiteral("office_role"));
+        backupTo(file);
+        DM->ADOConnection = db();
+    }
+    db::close(QStringLiteral("office_role"));
+    EXPECT_EQ(script().lastText(),
+              QStringLiteral("备份数据库失败！\n帐套的数据库用户 %1 没有读取表 admin_notes 的权限，没有备份。"
+                             "请服务器的管理员给这个用户读取它们的权限，或把它们移出帐套的数据库，然后再备份。")
+                  .arg(role))
+        << recorded().toStdString();
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // Given the right to read it, the user backs the set up.
+    vextest::seed(db(), QStringLiteral("GRANT SELECT ON admin_notes TO %1").arg(role));
+    {
+        db::ConnectionSpec spec = set_->spec();
+        spec.user = role;
+        DM->ADOConnection = db::open(spec, QStringLiteral("office_role"));
+        script().clear();
+        backupTo(file);
+        DM->ADOConnection = db();
+    }
+    db::close(QStringLiteral("office_role"));
+    EXPECT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+
+    for (int i = 0; i < 100 && db::scalar(db(), "SELECT COUNT(*) FROM pg_stat_activity WHERE usename = ?", {role})
+                                       .toInt() > 0;
+         ++i)
+        QThread::msleep(50);
+    vextest::seed(db(), QStringLiteral("DROP OWNED BY %1").arg(role));
+    vextest::seed(db(), QStringLiteral("DROP ROLE %1").arg(role));
+}
+
 // A restore whose COMMIT was on its way when the line went may be stored or not: it says so and how to tell, and the
 // program ends. One whose line went before the COMMIT restored nothing and says it failed.
 TEST_F(BackupTest, ARestoreWhoseCommitIsInDoubtSaysSoAndHowToTell)
