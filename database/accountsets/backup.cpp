@@ -158,6 +158,16 @@ void removeLeftScratch(const QString &target)
     }
 }
 
+// What the user is told of a file that is not a whole backup of the engine's sets.
+QString notWholeBackupText(const QString &file, db::Engine engine)
+{
+    const bool pg = engine == db::Engine::PostgreSQL;
+    return QStringLiteral("文件 %1 不是完整的 %2 帐套备份：它可能不完整（例如复制时中断），也可能是其他文件（例如 %3 帐套的备份）。"
+                          "没有恢复，帐套没有改变。")
+        .arg(file, pg ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"),
+             pg ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL"));
+}
+
 // The PostgreSQL client programs, run without a shell; the password travels only in the environment.
 struct PgTarget {
     QString host;
@@ -512,11 +522,15 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
     checkNoOtherWorkstation(db);
     if (db::engineOf(db) == db::Engine::PostgreSQL) {
         const PgTarget t = pgTarget(db);
-        // Is it an archive at all, of an account set this program reads? Nothing is touched before this answers.
-        runClient(db, QStringLiteral("pg_restore"), {QStringLiteral("--list"), source}, t);
+        // Is it a whole archive, of an account set this program reads? pg_restore reads all of it into nothing, on this
+        // workstation alone: a file cut short or of another kind fails here, before anything on the server is touched.
+        const auto notWhole = [&](const QString &) {
+            throw db::Refusal(QString(), notWholeBackupText(source, db::Engine::PostgreSQL));
+        };
+        runClient(db, QStringLiteral("pg_restore"), {QStringLiteral("--file=/dev/null"), source}, t, notWhole);
         const int version = archiveVersion(db, source, t);
         if (version <= 0)
-            throw db::Refusal(QString(), QStringLiteral("文件 %1 不是帐套的备份").arg(source));
+            throw db::Refusal(QString(), notWholeBackupText(source, db::Engine::PostgreSQL));
         if (version > upgrade::programVersion())
             throw db::Refusal(QString(), upgrade::newerMessage(source, version));
         if (version < upgrade::programVersion())
@@ -545,8 +559,22 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
     // connection; the table and column names come from the schema definition. A backup of an older version is
     // first brought to this one, in a private copy.
     QTemporaryDir scratch;
+    // The file attached as vex_restore, and the set's version it holds (0: none). A file that is not a whole SQLite
+    // database (cut short, of another kind) is refused before anything of the set is touched: SQLite reads every page
+    // of it and finds it damaged (SQLITE_CORRUPT) or no database (SQLITE_NOTADB).
     const auto attachedVersion = [&](const QString &file) {
-        db::exec(db, QStringLiteral("ATTACH DATABASE ? AS vex_restore"), {file});
+        bool whole = false;
+        try {
+            db::exec(db, QStringLiteral("ATTACH DATABASE ? AS vex_restore"), {file});
+            whole = db::scalar(db, QStringLiteral("PRAGMA vex_restore.quick_check(1)")).toString()
+                    == QLatin1String("ok");
+        } catch (const db::Error &e) {
+            const int primary = e.nativeCode().toInt() & 0xff;
+            if (primary != 11 && primary != 26)
+                throw;
+        }
+        if (!whole)
+            throw db::Refusal(QString(), notWholeBackupText(source, db::Engine::SQLite));
         try {
             return db::scalar(db, QStringLiteral("SELECT MAX(version) FROM vex_restore.db_version")).toInt();
         } catch (const db::Error &) {
@@ -556,7 +584,7 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
     try {
         const int version = attachedVersion(source);
         if (version <= 0)
-            throw db::Refusal(QString(), QStringLiteral("文件 %1 不是帐套的备份").arg(source));
+            throw db::Refusal(QString(), notWholeBackupText(source, db::Engine::SQLite));
         if (version > schema::version())
             throw db::Refusal(QString(), upgrade::newerMessage(source, version));
         if (version < schema::version()) {

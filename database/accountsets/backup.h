@@ -17,8 +17,8 @@ void backupDatabase(const QSqlDatabase &db, const QString &file);
 // Restores the connection's database from a backup file. All or nothing: when the restore fails the database is
 // left exactly as it was. SQLite: the file's rows replace every table's rows in one transaction (the file must be
 // an account set of this schema version); PostgreSQL: pg_restore --clean in a single transaction. A file that is not
-// a backup of a set this program restores, other workstations still connected or a transaction still open are
-// refused (db::Refusal); failures throw db::Error. A PostgreSQL restore whose COMMIT was on its way when the line went
+// a whole backup of a set this program restores (cut short, the other engine's, of another kind: the engine reads all
+// of it first), other workstations still connected or a transaction still open are refused (db::Refusal); failures throw db::Error. A PostgreSQL restore whose COMMIT was on its way when the line went
 // throws ErrorKind::CommitUnknown: the set may be restored or not, and the text says how to tell.
 void restoreDatabase(const QSqlDatabase &db, const QString &file);
 

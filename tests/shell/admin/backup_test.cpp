@@ -371,6 +371,56 @@ TEST_F(BackupTest, RestoreStopsOnNoAndLeavesTheDatabaseWhenItFails)
     EXPECT_FALSE(ProgramEndRequested());
 }
 
+// A file that is not a whole backup of this engine's sets is told so, and the set stays as it was: one cut short (a
+// copy that broke off), the other engine's backup, a file of another kind, an empty file.
+TEST_F(BackupTest, ARestoreFromAFileThatIsNoWholeBackupSaysSoAndChangesNothing)
+{
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '后加')");
+    const QByteArray whole = contentOf(file);
+    // The other engine's backup: a SQLite set file (a SQLite backup is one), or an archive that pg_dump
+    // --format=custom made of a PostgreSQL database holding one table (gz_bumen, one row), as 数据备份 makes them.
+    const QString otherEngine = engine() == db::Engine::PostgreSQL
+        ? vextest::releasedSetFile(vextest::releasedVersions().last(), db::Engine::SQLite)
+        : vextest::sourceFolder() + QStringLiteral("/tests/shell/admin/postgresql_set.backup");
+    const QString kind = engine() == db::Engine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
+    const QString other = engine() == db::Engine::PostgreSQL ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
+    const struct {
+        const char *what;
+        QByteArray content;
+    } cases[] = {
+        {"cut short", whole.left(whole.size() / 2)},
+        {"cut in its first page", whole.left(300)},
+        {"the other engine's backup", contentOf(otherEngine)},
+        {"a file of another kind", QByteArray(4096, 'x')},
+        {"empty", QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString bad = dir_.filePath(QStringLiteral("bad.bak"));
+        {
+            QFile f(bad);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.content);
+        }
+        ResetProgramEnd();
+        script().clear();
+        restoreFrom(bad, true);
+        EXPECT_EQ(script().lastText(),
+                  QStringLiteral("恢复数据库失败！\n文件 %1 不是完整的 %2 帐套备份：它可能不完整（例如复制时中断），"
+                                 "也可能是其他文件（例如 %3 帐套的备份）。没有恢复，帐套没有改变。")
+                      .arg(bad, kind, other))
+            << recorded().toStdString();
+        EXPECT_EQ(script().messages().last().caption, "系统提示");
+        EXPECT_TRUE(ProgramEndRequested());
+        EXPECT_EQ(departments(), "D1=财务,D2=后加");
+        EXPECT_EQ(vextest::count(db(), "sys_user"), 1);
+    }
+}
+
 TEST_F(BackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
 {
     vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
