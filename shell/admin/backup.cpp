@@ -89,9 +89,9 @@ void TForm_restore::Button1Click()
         ui::plain(QStringLiteral("请输入保存文件的名称！"));
         return;
     }
-    // The user is asked to close every other workstation first; "No" stops here.
-    if (!ui::ask(ui::kInfo, QStringLiteral("在数据恢复前要关闭所有的客户端，确认吗？")))
-        return;
+    // The question reminds the user to close every other workstation first; either answer goes on to the restore,
+    // which is refused while another workstation is still connected to the set.
+    ui::ask(ui::kInfo, QStringLiteral("在数据恢复前要关闭所有的客户端，确认吗？"));
     QSqlDatabase c = DM->ADOConnection;
     if (!c.isOpen() && !c.open()) {
         ui::plain(QStringLiteral("连接数据库服务器失败！"));

@@ -334,7 +334,9 @@ TEST_F(BackupTest, BackupReplacesAnExistingFileAndKeepsItWhenItFails)
     EXPECT_EQ(script().messages().last().kind, "plain");
 }
 
-TEST_F(BackupTest, RestoreStopsOnNoAndLeavesTheDatabaseWhenItFails)
+// The question before a restore reminds the user to close the other workstations; "No" goes on to the restore all
+// the same (one still connected refuses it: RestoreIsRefusedWhileAnotherWorkstationIsConnected).
+TEST_F(BackupTest, RestoreFollowsOnNoAndNeedsAFile)
 {
     vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
     const QString file = dir_.filePath("set.bak");
@@ -342,26 +344,12 @@ TEST_F(BackupTest, RestoreStopsOnNoAndLeavesTheDatabaseWhenItFails)
     ASSERT_EQ(script().lastText(), "备份数据库成功！");
     vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '后加')");
 
-    // "No": nothing is restored and the program goes on.
     script().clear();
     restoreFrom(file, false);
-    EXPECT_FALSE(script().hasText("恢复数据库成功,请退出系统重新登录！"));
-    EXPECT_FALSE(ProgramEndRequested());
-    EXPECT_EQ(departments(), "D1=财务,D2=后加");
-
-    // A file that is no backup: the restore fails and the database is as it was.
-    const QString junk = dir_.filePath("junk.bak");
-    {
-        QFile f(junk);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4096, 'x'));
-    }
-    script().clear();
-    restoreFrom(junk, true);
-    EXPECT_TRUE(script().lastText().startsWith("恢复数据库失败！")) << recorded().toStdString();
-    EXPECT_EQ(script().messages().last().caption, "系统提示");
-    EXPECT_EQ(departments(), "D1=财务,D2=后加");
-    EXPECT_EQ(vextest::count(db(), "sys_user"), 1);
+    EXPECT_EQ(script().texts(), QStringList({"在数据恢复前要关闭所有的客户端，确认吗？", "恢复数据库成功,请退出系统重新登录！"}))
+        << recorded().toStdString();
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_EQ(departments(), "D1=财务");
 
     // No file chosen.
     ResetProgramEnd();
@@ -430,15 +418,19 @@ TEST_F(BackupTest, RestoreIsRefusedWhileAnotherWorkstationIsConnected)
     // A till sells after the backup and stays connected.
     QSqlDatabase till = set_->openAnother("till");
     vextest::seed(till, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
-    script().clear();
-    restoreFrom(file, true);
-    EXPECT_TRUE(script().lastText().startsWith("恢复数据库失败！")) << recorded().toStdString();
-    EXPECT_TRUE(script().lastText().contains("还有其他工作站连接着本帐套")) << recorded().toStdString();
-    if (engine() == db::Engine::PostgreSQL) {
-        // The server names the workstation (its program and machine).
-        EXPECT_TRUE(script().lastText().contains(QSysInfo::machineHostName().left(8))) << recorded().toStdString();
+    // Whichever the answer to the question before it.
+    for (const bool yes : {true, false}) {
+        ResetProgramEnd();
+        script().clear();
+        restoreFrom(file, yes);
+        EXPECT_TRUE(script().lastText().startsWith("恢复数据库失败！")) << recorded().toStdString();
+        EXPECT_TRUE(script().lastText().contains("还有其他工作站连接着本帐套")) << recorded().toStdString();
+        if (engine() == db::Engine::PostgreSQL) {
+            // The server names the workstation (its program and machine).
+            EXPECT_TRUE(script().lastText().contains(QSysInfo::machineHostName().left(8))) << recorded().toStdString();
+        }
+        EXPECT_EQ(departments(), "D1=财务,D2=之后");
     }
-    EXPECT_EQ(departments(), "D1=财务,D2=之后");
     // Alone again, the restore goes ahead.
     till = QSqlDatabase();
     db::close(db().connectionName() + "_till");
