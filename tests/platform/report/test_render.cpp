@@ -447,13 +447,21 @@ QList<vextest::PaintedText> paintedWithBoxes(Template t, const DatasetMap &datas
     return paper.painted();
 }
 
-// The texts drawn in one box, in the order drawn (a text may be drawn in runs: one a font, one a line).
-QMap<std::pair<int, int>, QString> drawnByBox(const QList<vextest::PaintedText> &painted)
+// What is drawn in each box, boxes top to bottom and left to right: its text (a text may be drawn in runs, one a font
+// or a line) and the size of its type.
+struct DrawnBox {
+    QString text;
+    int pixelSize = 0;
+};
+QList<DrawnBox> drawnByBox(const QList<vextest::PaintedText> &painted)
 {
-    QMap<std::pair<int, int>, QString> out;
-    for (const vextest::PaintedText &t : painted)
-        out[{int(t.box.top()), int(t.box.left())}] += t.text;
-    return out;
+    QMap<std::pair<int, int>, DrawnBox> boxes;
+    for (const vextest::PaintedText &t : painted) {
+        DrawnBox &b = boxes[{int(t.box.top()), int(t.box.left())}];
+        b.text += t.text;
+        b.pixelSize = t.font.pixelSize();
+    }
+    return boxes.values();
 }
 
 } // namespace
@@ -464,6 +472,7 @@ QMap<std::pair<int, int>, QString> drawnByBox(const QList<vextest::PaintedText> 
 TEST(ReportRender, AFigureShrinksToItsBoxAndWordsAreCutWithAMark)
 {
     const QString name = QStringLiteral("超韧树脂非球面防蓝光近视镜片（加硬加膜）");
+    enum How { Fits, Shrunk, Cut };
     struct Case {
         const char *what;
         double width;
@@ -471,20 +480,20 @@ TEST(ReportRender, AFigureShrinksToItsBoxAndWordsAreCutWithAMark)
         QString text;
         QVariant value;
         QString drawn; // whole, or the start of the words cut
-        bool cut;
+        How how;
     } cases[] = {
-        {"合计 in a money box", 20, "align=\"right\" format=\"#,##0.00\"", "[v]", 1281131.64, "1,281,131.64", false},
+        {"合计 in a money box", 20, "align=\"right\" format=\"#,##0.00\"", "[v]", 1281131.64, "1,281,131.64", Shrunk},
         {"the money type's largest", 20, "align=\"right\" format=\"#,##0.00\"", "[v]",
-         QStringLiteral("-99999999999999.99"), "-99,999,999,999,999.99", false},
-        {"单价 that fits", 40, "align=\"right\" format=\"0.00\"", "[v]", 1234567.89, "1234567.89", false},
-        {"a figure in a shrinking box", 12, "shrink=\"true\"", "[v]", 12346279.36, "12346279.36", false},
-        {"a figure in a wrapping box", 12, "wrap=\"true\"", "[v|#,##0.00]", 12346279.36, "12,346,279.36", false},
-        {"words and figures", 30, "", "应付金额：[v|#,##0.00]", 12346279.36, "应付金额：12,346,279.36", false},
-        {"a bill number", 15, "", "[v]", QStringLiteral("RK20240305001"), "RK20240305001", false},
-        {"a date", 12, "", "[v|yyyy年M月d日]", QDate(2024, 12, 25), "2024年12月25日", false},
-        {"a name", 20, "", "[v]", name, "超韧", true},
-        {"a name in a shrinking box", 6, "shrink=\"true\"", "[v]", name + name, "超", true},
-        {"a name that fits", 80, "", "[v]", name, name, false},
+         QStringLiteral("-99999999999999.99"), "-99,999,999,999,999.99", Shrunk},
+        {"单价 that fits", 40, "align=\"right\" format=\"0.00\"", "[v]", 1234567.89, "1234567.89", Fits},
+        {"a figure in a shrinking box", 12, "shrink=\"true\"", "[v]", 12346279.36, "12346279.36", Shrunk},
+        {"a figure in a wrapping box", 12, "wrap=\"true\"", "[v|#,##0.00]", 12346279.36, "12,346,279.36", Shrunk},
+        {"words and figures", 30, "", "应付金额：[v|#,##0.00]", 12346279.36, "应付金额：12,346,279.36", Shrunk},
+        {"a bill number", 15, "", "[v]", QStringLiteral("RK20240305001"), "RK20240305001", Shrunk},
+        {"a date", 12, "", "[v|yyyy年M月d日]", QDate(2024, 12, 25), "2024年12月25日", Shrunk},
+        {"a name", 20, "", "[v]", name, "超韧", Cut},
+        {"a name in a shrinking box", 6, "shrink=\"true\"", "[v]", name + name, "超", Cut},
+        {"a name that fits", 80, "", "[v]", name, name, Fits},
     };
     QString xml = QStringLiteral("<report><page width=\"200\" height=\"200\" left=\"5\" top=\"5\" right=\"5\" "
                                  "bottom=\"5\"/>");
@@ -507,32 +516,27 @@ TEST(ReportRender, AFigureShrinksToItsBoxAndWordsAreCutWithAMark)
         EXPECT_TRUE(p.fitsAcross(0.05 * 300 / 25.4)) << p.text.toStdString() << " drawn over its box";
     const auto drawn = drawnByBox(painted);
     ASSERT_EQ(drawn.size(), 2 * n);
-    auto box = drawn.cbegin();
-    for (const Case &c : cases) {
+    for (int i = 0; i < n; ++i) {
+        const Case &c = cases[i];
         SCOPED_TRACE(c.what);
-        const QString inBox = *box++;
-        const QString inWideBox = *box++; // the same text in a box of 95 mm, where it fits
-        if (c.cut) {
-            EXPECT_TRUE(inBox.endsWith(QChar(0x2026)) && inBox.startsWith(c.drawn)) << inBox.toStdString();
-            EXPECT_TRUE(inWideBox.startsWith(inBox.chopped(1))) << inBox.toStdString();
+        const DrawnBox &inBox = drawn[2 * i];
+        const DrawnBox &inWideBox = drawn[2 * i + 1]; // the same text in a box of 95 mm
+        if (c.how == Cut) {
+            EXPECT_TRUE(inBox.text.endsWith(QChar(0x2026)) && inBox.text.startsWith(c.drawn))
+                << inBox.text.toStdString();
+            EXPECT_TRUE(inWideBox.text.startsWith(inBox.text.chopped(1))) << inBox.text.toStdString();
         } else {
-            EXPECT_EQ(inBox, c.drawn);
-            EXPECT_EQ(inWideBox, c.drawn);
+            EXPECT_EQ(inBox.text, c.drawn);
+            EXPECT_EQ(inWideBox.text, c.drawn);
+        }
+        // Only a figure that does not fit is drawn in smaller type (and anything in a box set to shrink).
+        if (!QLatin1String(c.attributes).contains(QLatin1String("shrink"))) {
+            if (c.how == Shrunk)
+                EXPECT_LT(inBox.pixelSize, inWideBox.pixelSize);
+            else
+                EXPECT_EQ(inBox.pixelSize, inWideBox.pixelSize);
         }
     }
-    // A text that fits is drawn in its own type; only a figure that does not fit is drawn smaller.
-    auto sizeOf = [&](int box) {
-        int i = 0;
-        for (auto it = drawn.cbegin(); it != drawn.cend(); ++it, ++i)
-            if (i == box)
-                for (const vextest::PaintedText &p : painted)
-                    if (std::pair<int, int>{int(p.box.top()), int(p.box.left())} == it.key())
-                        return p.font.pixelSize();
-        return -1;
-    };
-    EXPECT_LT(sizeOf(0), sizeOf(1)) << "合计 shrunk";
-    EXPECT_EQ(sizeOf(4), sizeOf(5)) << "单价 that fits";
-    EXPECT_EQ(sizeOf(16), sizeOf(17)) << "a name cut keeps its type";
 }
 
 // Every shipped template (bills, lists, reports, the till's receipt, the cheques) prints figures of 10^7 and the
