@@ -590,6 +590,9 @@ QString TextTemplate::evaluate(Scope &scope, const QString &defaultFormat, bool 
         }
         out += text;
     }
+    // A figure written into the template itself (a grid's footer printed as a report) is one too.
+    if (holdsFigure && !*holdsFigure)
+        *holdsFigure = grid::isFigure(out);
     return out;
 }
 

@@ -491,6 +491,7 @@ TEST(ReportRender, AFigureShrinksToItsBoxAndWordsAreCutWithAMark)
         {"words and figures", 30, "", "应付金额：[v|#,##0.00]", 12346279.36, "应付金额：12,346,279.36", Shrunk},
         {"a bill number", 15, "", "[v]", QStringLiteral("RK20240305001"), "RK20240305001", Shrunk},
         {"a date", 12, "", "[v|yyyy年M月d日]", QDate(2024, 12, 25), "2024年12月25日", Shrunk},
+        {"a figure written in the template", 5, "shrink=\"true\"", "11051143.58", {}, "11051143.58", Shrunk},
         {"a name", 20, "", "[v]", name, "超韧", Cut},
         {"a name in a shrinking box", 6, "shrink=\"true\"", "[v]", name + name, "超", Cut},
         {"a name that fits", 80, "", "[v]", name, name, Fits},
