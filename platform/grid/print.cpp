@@ -31,10 +31,19 @@ double widest(const QFontMetricsF &m, const QString &text)
         w = std::max(w, m.horizontalAdvance(line));
     return w;
 }
+
+// True when `text` surely fits `width` without laying it out: no character is wider than a quarter over its font's em
+// (a Chinese character takes one em, a digit about half of one). Most texts of a print fit, and are measured so once.
+bool surelyFits(const QFont &font, const QString &text, double width)
+{
+    return font.pixelSize() > 0 && text.size() * font.pixelSize() * 1.25 <= width;
+}
 } // namespace
 
 QFont fittedFont(const QFont &font, const QString &text, double width, QPaintDevice *device)
 {
+    if (surelyFits(font, text, width))
+        return font;
     QFont f = font;
     const bool pixels = f.pixelSize() > 0;
     double size = pixels ? f.pixelSize() : f.pointSizeF();
@@ -55,7 +64,11 @@ QFont fittedFont(const QFont &font, const QString &text, double width, QPaintDev
 
 QString cutText(const QFont &font, const QString &text, double width, QPaintDevice *device)
 {
+    if (surelyFits(font, text, width))
+        return text;
     const QFontMetricsF m(font, device);
+    if (widest(m, text) <= width)
+        return text;
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines)
         line = m.elidedText(line, Qt::ElideRight, width);
@@ -103,14 +116,19 @@ void DataGrid::print(QPrinter *printer) const
         p.setPen(Qt::black);
         p.drawRect(r);
         // A figure too wide for its column is printed whole in smaller type; words are cut with "…".
+        // The painter's font is the one measured: it is already made for the printer.
         const QRect inner = r.adjusted(3, 0, -3, 0);
-        if (isFigure(text)) {
-            p.setFont(fittedFont(font, text, inner.width(), p.device()));
-            p.drawText(inner, a | Qt::AlignVCenter, text);
-            p.setFont(font);
-        } else {
-            p.drawText(inner, a | Qt::AlignVCenter, cutText(font, text, inner.width(), p.device()));
+        const QFont printed = p.font();
+        if (!isFigure(text)) {
+            p.drawText(inner, a | Qt::AlignVCenter, cutText(printed, text, inner.width(), p.device()));
+            return;
         }
+        const QFont fitted = fittedFont(printed, text, inner.width(), p.device());
+        if (fitted.pixelSize() != printed.pixelSize())
+            p.setFont(fitted);
+        p.drawText(inner, a | Qt::AlignVCenter, text);
+        if (fitted.pixelSize() != printed.pixelSize())
+            p.setFont(printed);
     };
     auto drawTitles = [&](int y) {
         int x = 0;

@@ -91,34 +91,40 @@ void paintObject(QPainter &p, const Object &o, const QRectF &box, const QString 
         const int flags = textFlags(o);
         double size = o.size;
         QFont f = makeFont(o, size);
+        bool fits = false; // known to fit
         if (o.shrink) {
             for (int i = 0; i < 40 && size > 3; ++i) {
-                const QRectF need = QFontMetricsF(f, p.device()).boundingRect(
+                const QRectF need = QFontMetricsF(f).boundingRect(
                     QRectF(inner.left(), inner.top(), inner.width(), 1e7), flags, text);
-                if (need.width() <= inner.width() + 0.5 && need.height() <= inner.height() + 0.5)
+                fits = need.width() <= inner.width() + 0.5 && need.height() <= inner.height() + 0.5;
+                if (fits)
                     break;
                 size *= 0.93;
                 f = makeFont(o, size);
             }
         }
+        p.setFont(f);
         // On paper a figure is printed whole: its type shrinks, whatever the box's `shrink` says, to fit the box's
         // width (a wrapping box: its width and height), never clipped into another figure (",281,131.64"). Words that
-        // do not fit a box that does not wrap are cut with a visible "…"; a wrapping box keeps wrapping them.
+        // do not fit a box that does not wrap are cut with a visible "…"; a wrapping box keeps wrapping them. The
+        // painter's font is the one measured: it is already made for the device.
         QString shown = text;
-        if (figure && !o.wrap) {
-            f = grid::fittedFont(f, text, inner.width(), p.device());
-        } else if (figure) {
-            for (int i = 0; i < 100 && f.pixelSize() > 1; ++i) {
-                const QRectF need = QFontMetricsF(f, p.device()).boundingRect(
+        if (!fits && figure && !o.wrap) {
+            const QFont fitted = grid::fittedFont(p.font(), text, inner.width(), p.device());
+            if (fitted.pixelSize() != p.font().pixelSize())
+                p.setFont(fitted);
+        } else if (!fits && figure) {
+            for (int i = 0; i < 100 && p.font().pixelSize() > 1; ++i) {
+                const QRectF need = QFontMetricsF(p.font()).boundingRect(
                     QRectF(inner.left(), inner.top(), inner.width(), 1e7), flags, text);
                 if (need.width() <= inner.width() && need.height() <= inner.height())
                     break;
-                f.setPixelSize(int(f.pixelSize() * 0.93));
+                f.setPixelSize(int(p.font().pixelSize() * 0.93));
+                p.setFont(f);
             }
-        } else if (!o.wrap && !design) {
-            shown = grid::cutText(f, text, inner.width() + 0.5, p.device());
+        } else if (!fits && !o.wrap && !design) {
+            shown = grid::cutText(p.font(), text, inner.width() + 0.5, p.device());
         }
-        p.setFont(f);
         p.setPen(QPen(o.color, 0));
         p.drawText(inner, flags, shown);
         break;
