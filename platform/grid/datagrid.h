@@ -19,6 +19,7 @@
 
 #include <QAnyStringView>
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -27,6 +28,7 @@
 
 class QMenu;
 class QAction;
+class QPaintDevice;
 class QPrinter;
 class QScrollBar;
 class QLineEdit;
@@ -83,6 +85,16 @@ Column column(QAnyStringView field, QAnyStringView title, int width);
 
 // Number text in a display format: "0" and "#" digits, "." decimals, "," thousands ("#,##0.00" -> "1,234.50").
 QString formatNumber(double value, const QString &format);
+
+// How text fits its box on paper, where there is no tool tip: a figure (an amount, quantity, price, count, date, time,
+// bill number or code) is printed whole, its type shrunk where it must; only words are cut, with a visible "…".
+// True when a printed text is such a figure.
+bool isFigure(const QString &text);
+// `font` when `text` fits `width` on one line on `device` (nullptr: the screen), else the font with its size shrunk
+// just enough for it to fit.
+QFont fittedFont(const QFont &font, const QString &text, double width, QPaintDevice *device = nullptr);
+// Words as printed in `width`: each line that does not fit is cut and ends in "…".
+QString cutText(const QFont &font, const QString &text, double width, QPaintDevice *device = nullptr);
 
 class GridView;
 class GridHeader;

@@ -1,6 +1,7 @@
 #include "platform/report/engine.h"
 #include "platform/sys/file_write.h"
 #include "platform/report/barcode.h"
+#include "platform/grid/datagrid.h"
 #include "platform/sys/sys.h"
 
 #include <QBuffer>
@@ -69,9 +70,10 @@ QImage loadImage(const QString &file, const QString &dir)
     return *it;
 }
 
-// Paints one object whose box (hundredths of a mm) is given; text is already evaluated.
+// Paints one object whose box (hundredths of a mm) is given; text is already evaluated, and `figure` tells whether
+// it holds a figure.
 void paintObject(QPainter &p, const Object &o, const QRectF &box, const QString &text, const QString &dir,
-                 bool design)
+                 bool design, bool figure = false)
 {
     switch (o.kind) {
     case ObjectKind::Text: {
@@ -89,19 +91,42 @@ void paintObject(QPainter &p, const Object &o, const QRectF &box, const QString 
         const int flags = textFlags(o);
         double size = o.size;
         QFont f = makeFont(o, size);
+        bool fits = false; // known to fit
         if (o.shrink) {
             for (int i = 0; i < 40 && size > 3; ++i) {
                 const QRectF need = QFontMetricsF(f).boundingRect(
                     QRectF(inner.left(), inner.top(), inner.width(), 1e7), flags, text);
-                if (need.width() <= inner.width() + 0.5 && need.height() <= inner.height() + 0.5)
+                fits = need.width() <= inner.width() + 0.5 && need.height() <= inner.height() + 0.5;
+                if (fits)
                     break;
                 size *= 0.93;
                 f = makeFont(o, size);
             }
         }
         p.setFont(f);
+        // On paper a figure is printed whole: its type shrinks, whatever the box's `shrink` says, to fit the box's
+        // width (a wrapping box: its width and height), never clipped into another figure (",281,131.64"). Words that
+        // do not fit a box that does not wrap are cut with a visible "…"; a wrapping box keeps wrapping them. The
+        // painter's font is the one measured: it is already made for the device.
+        QString shown = text;
+        if (!fits && figure && !o.wrap) {
+            const QFont fitted = grid::fittedFont(p.font(), text, inner.width(), p.device());
+            if (fitted.pixelSize() != p.font().pixelSize())
+                p.setFont(fitted);
+        } else if (!fits && figure) {
+            for (int i = 0; i < 100 && p.font().pixelSize() > 1; ++i) {
+                const QRectF need = QFontMetricsF(p.font()).boundingRect(
+                    QRectF(inner.left(), inner.top(), inner.width(), 1e7), flags, text);
+                if (need.width() <= inner.width() && need.height() <= inner.height())
+                    break;
+                f.setPixelSize(int(p.font().pixelSize() * 0.93));
+                p.setFont(f);
+            }
+        } else if (!fits && !o.wrap && !design) {
+            shown = grid::cutText(p.font(), text, inner.width() + 0.5, p.device());
+        }
         p.setPen(QPen(o.color, 0));
-        p.drawText(inner, flags, text);
+        p.drawText(inner, flags, shown);
         break;
     }
     case ObjectKind::Line:
@@ -227,7 +252,7 @@ struct Document::Impl : Scope {
         return *it;
     }
 
-    QString evaluate(const Object &o, const Placed &pl, int page)
+    QString evaluate(const Object &o, const Placed &pl, int page, bool *holdsFigure = nullptr)
     {
         rows = pl.rows;
         bandDs = pl.dataset;
@@ -236,7 +261,7 @@ struct Document::Impl : Scope {
         lineNo = pl.line;
         pageNo = page + 1;
         if (o.kind == ObjectKind::Text)
-            return compile(o.text).evaluate(*this, o.format);
+            return compile(o.text).evaluate(*this, o.format, holdsFigure);
         if (o.kind == ObjectKind::Barcode)
             return compile(o.data).evaluate(*this);
         return {};
@@ -429,8 +454,9 @@ void Document::Impl::paintPage(QPainter &p, int page, bool design)
         const Band &b = t.bands[pl.band];
         for (const Object &o : b.objects) {
             const QRectF box((t.page.left + o.x) * U, (pl.y + o.y) * U, o.width * U, o.height * U);
-            const QString text = evaluate(o, pl, page);
-            paintObject(p, o, box, text, dir, design);
+            bool figure = false;
+            const QString text = evaluate(o, pl, page, &figure);
+            paintObject(p, o, box, text, dir, design, figure);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/report/expr.h"
+#include "platform/grid/datagrid.h"
 #include "platform/grid/held_number.h"
 
 #include <QDate>
@@ -570,17 +571,28 @@ TextTemplate::TextTemplate(const QString &text)
         parts_.append(Part{literal, false, {}, {}});
 }
 
-QString TextTemplate::evaluate(Scope &scope, const QString &defaultFormat) const
+QString TextTemplate::evaluate(Scope &scope, const QString &defaultFormat, bool *holdsFigure) const
 {
     QString out;
+    if (holdsFigure)
+        *holdsFigure = false;
     for (const Part &p : parts_) {
-        if (!p.isExpression)
+        if (!p.isExpression || !p.expr.isValid()) {
             out += p.literal;
-        else if (!p.expr.isValid())
-            out += p.literal;
-        else
-            out += formatValue(p.expr.evaluate(scope), p.format.isEmpty() ? defaultFormat : p.format);
+            continue;
+        }
+        const QVariant value = p.expr.evaluate(scope);
+        const QString text = formatValue(value, p.format.isEmpty() ? defaultFormat : p.format);
+        if (holdsFigure && !text.trimmed().isEmpty()) {
+            const int type = value.typeId();
+            *holdsFigure = *holdsFigure || type == QMetaType::QDate || type == QMetaType::QTime
+                           || type == QMetaType::QDateTime || grid::heldNumber(value) || grid::isFigure(text);
+        }
+        out += text;
     }
+    // A figure written into the template itself (a grid's footer printed as a report) is one too.
+    if (holdsFigure && !*holdsFigure)
+        *holdsFigure = grid::isFigure(out);
     return out;
 }
 

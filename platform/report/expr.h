@@ -53,8 +53,10 @@ class TextTemplate {
 public:
     TextTemplate() = default;
     explicit TextTemplate(const QString &text);
-    // Evaluates every expression and formats it with its own format, else the given default format.
-    QString evaluate(Scope &scope, const QString &defaultFormat = QString()) const;
+    // Evaluates every expression and formats it with its own format, else the given default format. `holdsFigure`
+    // tells whether an expression gave a figure (a number, a date or time, a bill number: see grid::isFigure), or the
+    // whole text is one; a figure is printed whole.
+    QString evaluate(Scope &scope, const QString &defaultFormat = QString(), bool *holdsFigure = nullptr) const;
     bool isConstant() const;
 
 private:

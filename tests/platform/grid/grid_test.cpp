@@ -5,12 +5,12 @@
 #include "platform/grid/excel.h"
 #include "platform/grid/gridparts.h"
 #include "tests/support/other_workstation.h"
+#include "tests/support/painted_texts.h"
 #include "tests/support/printed.h"
 #include "tests/support/seeding.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QPaintEngine>
 #include <QToolTip>
 #include <QLineEdit>
 #include <QMenu>
@@ -245,6 +245,54 @@ TEST_F(GridTest, PrintsTitlesAndRowsToPdf)
     EXPECT_GE(m.captured(1).toInt(), 2) << "200 rows take more than one page";
 }
 
+// On paper there is no tool tip: a figure too wide for its column prints whole in smaller type, inside its cell, and
+// never clipped into another figure ("234567.89" for 1234567.89, "11051143." for the footer's 11051143.58); a name
+// too wide is cut with a visible "…". What fits prints as it did, in the print's type.
+TEST_F(GridTest, APrintedFigureIsWholeInItsCellAndWordsAreCutWithAMark)
+{
+    const QString name = QStringLiteral("超韧树脂非球面防蓝光近视镜片");
+    ds->setRows({{"material_id", FieldKind::String}, {"material_name", FieldKind::String},
+                 {"money", FieldKind::Currency}},
+                {{"RK20240305001", name, QVariant(QStringLiteral("1234567.89"))},
+                 {"RK20240305002", QStringLiteral("镜布"), QVariant(QStringLiteral("9816575.69"))}});
+    for (const int width : {40, 70, 300}) {
+        SCOPED_TRACE(width);
+        grid->setColumns({{.fieldName = "material_id", .title = "单号", .width = 60,
+                           .footer = {.kind = FooterKind::StaticText, .valueText = "合计"}},
+                          {.fieldName = "material_name", .title = "商品名称", .width = 70},
+                          {.fieldName = "money", .title = "金额", .width = width,
+                           .footer = {.kind = FooterKind::Sum, .alignment = FooterAlign::Right}}});
+        grid->setFooterRowCount(1);
+        vextest::PaintedPrinter printer;
+        grid->print(&printer);
+        const QList<vextest::PaintedText> painted = printer.painted();
+        QStringList texts;
+        QFont titleFont;
+        for (const vextest::PaintedText &t : painted) {
+            texts << t.text;
+            if (t.text == QStringLiteral("商品名称"))
+                titleFont = t.font;
+            EXPECT_TRUE(t.fitsAcross(1)) << t.text.toStdString() << " drawn over its cell";
+        }
+        for (const QString &figure : {grid->cellText(0, 0), grid->cellText(0, 2), grid->cellText(1, 2),
+                                      grid->footerText(2)}) {
+            EXPECT_TRUE(texts.contains(figure)) << figure.toStdString() << " in " << texts.join('|').toStdString();
+        }
+        ASSERT_EQ(grid->footerText(2), "11051143.58");
+        for (const vextest::PaintedText &t : painted)
+            if (t.text == grid->footerText(2)) {
+                if (width == 300)
+                    EXPECT_EQ(t.font.pixelSize(), titleFont.pixelSize()) << "a figure that fits keeps its type";
+                else
+                    EXPECT_LT(t.font.pixelSize(), titleFont.pixelSize());
+            }
+        EXPECT_FALSE(texts.contains(name));
+        const QStringList cut = texts.filter(QStringLiteral("…"));
+        ASSERT_EQ(cut.size(), 1) << texts.join('|').toStdString();
+        EXPECT_TRUE(name.startsWith(cut.first().chopped(1))) << cut.first().toStdString();
+    }
+}
+
 // ---- Filter row ------------------------------------------------------------------------------------------------------
 
 TEST_F(GridTest, FilterRowFiltersByTextAndNumberAndClearsTheEditedCell)
@@ -353,47 +401,6 @@ TEST_F(GridTest, FooterShowsTextCountSumAverageAndFieldValue)
     EXPECT_EQ(grid->footerText(3), "6.63"); // (12.5 + 0.75) / 2 = 6.625
 }
 
-// A paint device that keeps the texts painted on it, as a user reads them off the screen.
-class PaintedTexts : public QPaintDevice {
-public:
-    explicit PaintedTexts(QSize size) : size_(size) {}
-    QPaintEngine *paintEngine() const override { return &engine_; }
-    QStringList texts() const { return engine_.texts; }
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return size_.width();
-        case PdmHeight: return size_.height();
-        case PdmWidthMM: return size_.width() * 254 / 960;
-        case PdmHeightMM: return size_.height() * 254 / 960;
-        case PdmNumColors: return 1 << 24;
-        case PdmDepth: return 32;
-        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-        default: return 0;
-        }
-    }
-
-private:
-    struct Engine : QPaintEngine {
-        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-        bool begin(QPaintDevice *) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override {}
-        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-        void drawPath(const QPainterPath &) override {}
-        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
-        Type type() const override { return QPaintEngine::User; }
-        QStringList texts;
-    };
-    QSize size_;
-    mutable Engine engine_;
-};
-
 // A footer figure wider than its cell is drawn cut with a visible mark, as a cell is, and the whole figure is the
 // cell's tool tip; one that fits is drawn whole. The cut text is never another figure ("411522630" for
 // 411522630041.18).
@@ -416,7 +423,7 @@ TEST_F(GridTest, AFooterFigureWiderThanItsCellIsDrawnMarkedAsCut)
             QWidget *bar = grid->footerBar();
             const bool fits = bar->fontMetrics().horizontalAdvance(whole) <= width - 6;
 
-            PaintedTexts painted(bar->size());
+            vextest::PaintedTexts painted(bar->size());
             bar->render(&painted);
             const QStringList texts = painted.texts();
             ASSERT_TRUE(texts.contains(QStringLiteral("合计"))) << texts.join('|').toStdString();

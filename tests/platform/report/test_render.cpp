@@ -4,6 +4,7 @@
 #include "platform/report/barcode.h"
 #include "platform/report/engine.h"
 #include "platform/report/report_p.h"
+#include "tests/support/painted_texts.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -421,4 +422,202 @@ TEST(ReportRender, ADatasetWithoutADataBandIsReadAtItsCurrentRow)
     EXPECT_EQ(r.pageTexts(0), (QStringList{QStringLiteral("单号H1，首行镜片"), QStringLiteral("镜片H1"), QStringLiteral("镜架H1")}));
     head->setCurrentRow(1);
     EXPECT_EQ(r.pageTexts(0).value(0), QStringLiteral("单号H2，首行镜片"));
+}
+
+namespace {
+
+// Every text of the template's first `sheets` sheets as painted on paper at 300 dpi, each with its box (the engine
+// draws a text's frame just before its text, so every text is framed here to show its box).
+QList<vextest::PaintedText> paintedWithBoxes(Template t, const DatasetMap &datasets, const VariableMap &variables,
+                                             int sheets = 2)
+{
+    for (Band &b : t.bands) {
+        b.objects.removeIf([](const Object &o) { return o.kind != ObjectKind::Text; });
+        for (Object &o : b.objects)
+            o.frame = FrameAll;
+    }
+    const Document doc(t, datasets, variables, QString());
+    const double dpm = 300 / 25.4;
+    const QSizeF sheet = doc.sheetSizeMm();
+    vextest::PaintedTexts paper(QSize(int(sheet.width() * dpm) + 1, int(sheet.height() * dpm) + 1), 300);
+    QPainter p(&paper);
+    for (int s = 0; s < std::min(sheets, doc.sheetCount()); ++s)
+        doc.paintSheet(p, s, dpm);
+    p.end();
+    return paper.painted();
+}
+
+// What is drawn in each box, boxes top to bottom and left to right: its text (a text may be drawn in runs, one a font
+// or a line) and the size of its type.
+struct DrawnBox {
+    QString text;
+    int pixelSize = 0;
+};
+QList<DrawnBox> drawnByBox(const QList<vextest::PaintedText> &painted)
+{
+    QMap<std::pair<int, int>, DrawnBox> boxes;
+    for (const vextest::PaintedText &t : painted) {
+        DrawnBox &b = boxes[{int(t.box.top()), int(t.box.left())}];
+        b.text += t.text;
+        b.pixelSize = t.font.pixelSize();
+    }
+    return boxes.values();
+}
+
+} // namespace
+
+// On paper there is no tool tip: a figure (an amount, a price, a date, a bill number) too wide for its box prints whole
+// in smaller type, inside its box, whatever the box's own settings; words too wide are cut with a visible "…", and a
+// wrapping box keeps wrapping them. What fits prints as it did.
+TEST(ReportRender, AFigureShrinksToItsBoxAndWordsAreCutWithAMark)
+{
+    const QString name = QStringLiteral("超韧树脂非球面防蓝光近视镜片（加硬加膜）");
+    enum How { Fits, Shrunk, Cut };
+    struct Case {
+        const char *what;
+        double width;
+        const char *attributes;
+        QString text;
+        QVariant value;
+        QString drawn; // whole, or the start of the words cut
+        How how;
+    } cases[] = {
+        {"合计 in a money box", 20, "align=\"right\" format=\"#,##0.00\"", "[v]", 1281131.64, "1,281,131.64", Shrunk},
+        {"the money type's largest", 20, "align=\"right\" format=\"#,##0.00\"", "[v]",
+         QStringLiteral("-99999999999999.99"), "-99,999,999,999,999.99", Shrunk},
+        {"单价 that fits", 40, "align=\"right\" format=\"0.00\"", "[v]", 1234567.89, "1234567.89", Fits},
+        {"a figure in a shrinking box", 12, "shrink=\"true\"", "[v]", 12346279.36, "12346279.36", Shrunk},
+        {"a figure in a wrapping box", 12, "wrap=\"true\"", "[v|#,##0.00]", 12346279.36, "12,346,279.36", Shrunk},
+        {"words and figures", 30, "", "应付金额：[v|#,##0.00]", 12346279.36, "应付金额：12,346,279.36", Shrunk},
+        {"a bill number", 15, "", "[v]", QStringLiteral("RK20240305001"), "RK20240305001", Shrunk},
+        {"a date", 12, "", "[v|yyyy年M月d日]", QDate(2024, 12, 25), "2024年12月25日", Shrunk},
+        {"a figure written in the template", 5, "shrink=\"true\"", "11051143.58", {}, "11051143.58", Shrunk},
+        {"a name", 20, "", "[v]", name, "超韧", Cut},
+        {"a name in a shrinking box", 6, "shrink=\"true\"", "[v]", name + name, "超", Cut},
+        {"a name that fits", 80, "", "[v]", name, name, Fits},
+    };
+    QString xml = QStringLiteral("<report><page width=\"200\" height=\"200\" left=\"5\" top=\"5\" right=\"5\" "
+                                 "bottom=\"5\"/>");
+    VariableMap variables;
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString var = QStringLiteral("v%1").arg(n);
+        xml += QStringLiteral("<band type=\"reportTitle\" height=\"8\"><text x=\"0\" width=\"%1\" height=\"6\" %2>%3"
+                              "</text><text x=\"100\" width=\"95\" height=\"6\" %2>%3</text></band>")
+                   .arg(c.width)
+                   .arg(QLatin1String(c.attributes), QString(c.text).replace(QStringLiteral("[v"), "[" + var));
+        variables.insert(var, c.value);
+        ++n;
+    }
+    Template t;
+    QString error;
+    ASSERT_TRUE(t.parse((xml + QStringLiteral("</report>")).toUtf8(), &error)) << error.toStdString();
+    const QList<vextest::PaintedText> painted = paintedWithBoxes(t, {}, variables);
+    for (const vextest::PaintedText &p : painted)
+        EXPECT_TRUE(p.fitsAcross(0.05 * 300 / 25.4)) << p.text.toStdString() << " drawn over its box";
+    const auto drawn = drawnByBox(painted);
+    ASSERT_EQ(drawn.size(), 2 * n);
+    for (int i = 0; i < n; ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.what);
+        const DrawnBox &inBox = drawn[2 * i];
+        const DrawnBox &inWideBox = drawn[2 * i + 1]; // the same text in a box of 95 mm
+        if (c.how == Cut) {
+            EXPECT_TRUE(inBox.text.endsWith(QChar(0x2026)) && inBox.text.startsWith(c.drawn))
+                << inBox.text.toStdString();
+            EXPECT_TRUE(inWideBox.text.startsWith(inBox.text.chopped(1))) << inBox.text.toStdString();
+        } else {
+            EXPECT_EQ(inBox.text, c.drawn);
+            EXPECT_EQ(inWideBox.text, c.drawn);
+        }
+        // Only a figure that does not fit is drawn in smaller type (and anything in a box set to shrink).
+        if (!QLatin1String(c.attributes).contains(QLatin1String("shrink"))) {
+            if (c.how == Shrunk)
+                EXPECT_LT(inBox.pixelSize, inWideBox.pixelSize);
+            else
+                EXPECT_EQ(inBox.pixelSize, inWideBox.pixelSize);
+        }
+    }
+}
+
+// Every shipped template (bills, lists, reports, the till's receipt, the cheques) prints figures of 10^7 and the
+// largest the money type holds in every variable and field whole, each inside its box: nothing is cut but words.
+TEST(ReportRender, EveryShippedTemplatePrintsEveryFigureWholeInsideItsBox)
+{
+    const QRegularExpression expression(QStringLiteral("\\[([^\\]]*)\\]"));
+    const QRegularExpression field(QStringLiteral("(\\w+)\\.\"?(\\w+)\"?"));
+    const QRegularExpression name(QStringLiteral("\\b([A-Za-z_]\\w*)\\b"));
+    const QStringList files = QDir(QDir(sourceDir()).filePath(QStringLiteral("printtable")))
+                                  .entryList({QStringLiteral("*.frf")}, QDir::Files, QDir::Name);
+    ASSERT_GT(files.size(), 70);
+    struct Magnitude {
+        const char *value;
+        QStringList whole; // as a box prints it, under the formats the templates give
+    } magnitudes[] = {
+        {"12346279.36", {"12,346,279.36", "12346279.36", "12346279.4"}},
+        {"-99999999999999.99", {"-99,999,999,999,999.99", "-99999999999999.99", "-99999999999999.9"}},
+    };
+    for (const QString &file : files) {
+        Template t;
+        QFile f(shipped(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString error;
+        ASSERT_TRUE(t.parse(f.readAll(), &error)) << file.toStdString() << ": " << error.toStdString();
+        // Every field of every dataset and every variable the template names holds the figure.
+        QMap<QString, QStringList> fields;
+        QSet<QString> variables;
+        for (const Band &b : t.bands) {
+            if (!b.dataset.isEmpty())
+                fields[b.dataset.toLower()];
+            for (const Object &o : b.objects)
+                for (auto e = expression.globalMatch(o.text + o.data); e.hasNext();) {
+                    QString inside = e.next().captured(1).section(QLatin1Char('|'), 0, 0);
+                    for (auto m = field.globalMatch(inside); m.hasNext();) {
+                        const auto fm = m.next();
+                        fields[fm.captured(1).toLower()] << fm.captured(2);
+                    }
+                    inside.remove(field);
+                    for (auto m = name.globalMatch(inside); m.hasNext();)
+                        variables << m.next().captured(1).toLower();
+                }
+        }
+        for (const Magnitude &magnitude : magnitudes) {
+            SCOPED_TRACE((file + QStringLiteral(" with ") + magnitude.value).toStdString());
+            std::vector<std::unique_ptr<grid::Dataset>> owned;
+            DatasetMap datasets;
+            for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+                QList<grid::Field> fs;
+                std::vector<QVariant> row;
+                for (const QString &fieldName : QSet<QString>(it->begin(), it->end())) {
+                    fs.append({fieldName, grid::FieldKind::Currency});
+                    row.emplace_back(QString::fromLatin1(magnitude.value));
+                }
+                owned.push_back(std::make_unique<grid::Dataset>());
+                owned.back()->setRows(fs, {row, row});
+                datasets.insert(it.key(), owned.back().get());
+            }
+            VariableMap values;
+            for (const QString &v : variables)
+                if (!fields.contains(v) && !v.startsWith(QStringLiteral("frdbdataset"))
+                    && !QStringList{"sum", "count", "date", "time", "page", "totalpages", "line"}.contains(v))
+                    values.insert(v, QString::fromLatin1(magnitude.value));
+
+            if (qEnvironmentVariableIsSet("VEX_REPORT_SHOTS"))
+                Document(t, datasets, values, QString())
+                    .writePdf(QDir(qEnvironmentVariable("VEX_REPORT_SHOTS"))
+                                  .filePath(QStringLiteral("%1-%2.pdf").arg(file.section('.', 0, 0),
+                                                                            QLatin1String(magnitude.value))));
+            const QList<vextest::PaintedText> painted = paintedWithBoxes(t, datasets, values);
+            ASSERT_FALSE(painted.isEmpty());
+            bool whole = false;
+            for (const vextest::PaintedText &p : painted) {
+                EXPECT_TRUE(p.fitsAcross(0.05 * 300 / 25.4)) << p.text.toStdString() << " drawn over its box";
+                EXPECT_FALSE(p.text.contains(QChar(0x2026)) && p.text.contains(QRegularExpression("[0-9]")))
+                    << p.text.toStdString() << ": a figure cut";
+                for (const QString &w : magnitude.whole)
+                    whole = whole || p.text.contains(w);
+            }
+            EXPECT_TRUE(whole) << "no figure drawn whole";
+        }
+    }
 }
