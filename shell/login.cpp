@@ -3,6 +3,7 @@
 #include "shell/session_store.h"
 #include "shell/admin/operator_store.h"
 #include "database/accountsets/accountsets.h"
+#include "database/accountsets/client_sessions.h"
 #include "database/accountsets/localfiles.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
@@ -329,6 +330,8 @@ void TForm_Login::start()
     if (!checkAccountSet())
         return;
     const QSqlDatabase c = dataModule().ADOConnection;
+    // What a backup or restore of this workstation left on the server when its line went (client_sessions.h).
+    accountsets::endLeftClientSessions(c);
 
     // The company's unit number.
     if (const auto factory = session::companyId(c))

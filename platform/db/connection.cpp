@@ -150,17 +150,6 @@ QString uniqueName()
     return QStringLiteral("vex_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
 }
 
-// How the server names this connection to others (a restore names the workstations still connected): the program
-// and the workstation, in the characters a connection option takes without quoting.
-QString applicationName()
-{
-    QString name = (QCoreApplication::instance() ? QCoreApplication::applicationName() : QString())
-                   + QLatin1Char('@') + QSysInfo::machineHostName();
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9@._-]"));
-    name.replace(unsafe, QStringLiteral("_"));
-    return name.left(63);
-}
-
 // A PostgreSQL line's settings in the driver's connection options (line_settings.h): the client library's own, and
 // the server's for the session, which the server takes at the connection's start. The driver keeps its options, so
 // a connection opened again after a loss has them too.
@@ -203,6 +192,14 @@ void configureSqlite()
 
 } // namespace
 
+QString applicationName(const QString &program)
+{
+    QString name = program + QLatin1Char('@') + QSysInfo::machineHostName();
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9@._-]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    return name.left(63);
+}
+
 void setLockTimeout(int milliseconds) { lockTimeoutMs.storeRelaxed(qMax(milliseconds, 1)); }
 int lockTimeout() { return lockTimeoutMs.loadRelaxed(); }
 
@@ -228,7 +225,8 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         const QByteArray pw = qgetenv("PGPASSWORD");
         if (!pw.isEmpty())
             db.setPassword(QString::fromLocal8Bit(pw));
-        QString options = lineOptions() + QStringLiteral(";application_name=") + applicationName();
+        QString options = lineOptions() + QStringLiteral(";application_name=")
+                          + applicationName(QCoreApplication::instance() ? QCoreApplication::applicationName() : QString());
         // A password file others may use is one the client library passes over, with a line of its own on standard
         // error: the user's terminal, which shows the programs' own words only. The log says why in those words, and
         // the library is pointed at a path below the plain file, which can name no file, so it reads none in silence

@@ -454,9 +454,9 @@ TEST_F(SilentLine, ABackupWhoseLineDiesEndsWithinAboutAMinute)
         {
             const QSqlDatabase c = db::open(spec_, QStringLiteral("watcher"));
             dumpWaited = within(30000, [&] {
-                return db::scalar(c, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? "
+                return db::scalar(c, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE ? "
                                      "AND wait_event_type = ?",
-                                  {QStringLiteral("pg_dump"), QStringLiteral("Lock")})
+                                  {QStringLiteral("pg\\_dump-%"), QStringLiteral("Lock")})
                            .toInt() > 0;
             });
         }
