@@ -65,12 +65,15 @@ void configure(const QSqlDatabase &db)
     } else {
         if (pg_conn *h = pg::handleOf(db))
             PQsetNoticeProcessor(h, logServerNotice, nullptr);
-        // Transactions are read-only unless a Write or an exemption opens them otherwise (write_wall.h).
-        execRaw(db, exemptionOpenOn(db)
-                        ? QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
-                                         "set_config('default_transaction_read_only', 'off', false)")
-                        : QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
-                                         "set_config('default_transaction_read_only', 'on', false)"));
+        // Transactions are read-only unless a Write or an exemption opens them otherwise (write_wall.h). A statement
+        // outside a transaction of the layer (a list's read) waits for a lock at most as long as a write does: a table
+        // another session holds whole (a restore, an upgrade) ends the read as busy, told in words, instead of keeping
+        // the window waiting without limit. Only lock waits are limited, never a statement's own time.
+        execRaw(db, QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
+                                   "set_config('default_transaction_read_only', '%1', false), "
+                                   "set_config('lock_timeout', '%2ms', false)")
+                        .arg(exemptionOpenOn(db) ? QLatin1String("off") : QLatin1String("on"))
+                        .arg(lockTimeout()));
     }
 }
 

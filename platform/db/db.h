@@ -160,8 +160,9 @@ Engine engineOf(const QSqlDatabase &db);
 // most the 63 the server keeps.
 QString applicationName(const QString &program);
 
-// Lock timeout of PostgreSQL write transactions in milliseconds (default 10,000, like SQLite's busy timeout).
-// Tests shorten it; every transaction begun afterwards uses the new value.
+// Lock timeout of PostgreSQL transactions in milliseconds (default 10,000, like SQLite's busy timeout), and of a
+// statement outside one (a read). Tests shorten it; every transaction begun afterwards, and every connection opened
+// afterwards, uses the new value.
 void setLockTimeout(int milliseconds);
 int lockTimeout();
 
