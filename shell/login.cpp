@@ -327,11 +327,12 @@ void TForm_Login::start()
         return;
     if (!chooseAccountSet())
         return;
+    // What a backup or restore of this workstation left on the server when its line went (client_sessions.h), before
+    // the set's tables are read: a restore's session holds every one of them.
+    accountsets::endLeftClientSessions(dataModule().ADOConnection);
     if (!checkAccountSet())
         return;
     const QSqlDatabase c = dataModule().ADOConnection;
-    // What a backup or restore of this workstation left on the server when its line went (client_sessions.h).
-    accountsets::endLeftClientSessions(c);
 
     // The company's unit number.
     if (const auto factory = session::companyId(c))
