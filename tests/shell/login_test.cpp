@@ -485,6 +485,33 @@ TEST_F(Login, ASessionARestoreLeftOnTheServerIsEndedAtTheNextLogin)
     EXPECT_EQ(kept, QStringList{"pg_dump-elsewhere"});
 }
 
+// A set another workstation's restore holds whole: the login waits for it no longer than a write would, and says the
+// set is busy, not that it is no account set.
+TEST_F(Login, ASetAnotherWorkstationsRestoreHoldsIsToldBusy)
+{
+    if (!env->pg())
+        GTEST_SKIP() << "a server's sessions";
+    demoOnly();
+    const db::ConnectionSpec at = db::ConnectionSpec::parse(env->linkSource());
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> restore(
+        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4 application_name=pg_restore")
+                        .arg(at.host).arg(at.port).arg(at.user, at.database)
+                        .toUtf8()
+                        .constData()),
+        &PQfinish);
+    PQclear(PQexec(restore.get(), "BEGIN"));
+    PQclear(PQexec(restore.get(), "LOCK TABLE db_version IN ACCESS EXCLUSIVE MODE"));
+    ASSERT_EQ(PQtransactionStatus(restore.get()), PQTRANS_INTRANS) << PQerrorMessage(restore.get());
+    const int timeout = db::lockTimeout();
+    db::setLockTimeout(1000); // the login's connection is opened under the shorter limit
+    start();
+    db::setLockTimeout(timeout);
+    EXPECT_TRUE(ProgramEndRequested());
+    const QString told = script->texts().join('|');
+    EXPECT_TRUE(told.contains("数据正被其他工作站使用，请稍后重试")) << told.toStdString();
+    EXPECT_FALSE(told.contains("不是帐套数据库")) << told.toStdString();
+}
+
 TEST_F(Login, EmptyCompanyRecordStillLogsInAndLogs)
 {
     demoOnly();
