@@ -3,6 +3,7 @@
 #include "shell/session_store.h"
 #include "shell/admin/operator_store.h"
 #include "database/accountsets/accountsets.h"
+#include "database/accountsets/client_sessions.h"
 #include "database/accountsets/localfiles.h"
 #include "database/accountsets/opening.h"
 #include "database/schema/upgrade.h"
@@ -326,6 +327,9 @@ void TForm_Login::start()
         return;
     if (!chooseAccountSet())
         return;
+    // What a backup or restore of this workstation left on the server when its line went (client_sessions.h), before
+    // the set's tables are read: a restore's session holds every one of them.
+    accountsets::endLeftClientSessions(dataModule().ADOConnection);
     if (!checkAccountSet())
         return;
     const QSqlDatabase c = dataModule().ADOConnection;

@@ -1,5 +1,6 @@
 #include "database/accountsets/backup.h"
 #include "database/accountsets/accountsets.h"
+#include "database/accountsets/client_sessions.h"
 #include "database/accountsets/localfiles.h"
 #include "database/logging.h"
 #include "database/schema/schema.h"
@@ -175,19 +176,20 @@ struct PgTarget {
     QString user;
     QString password;
     QString database;
+    QString session; // the run's own session name (client_sessions.h), for a program that connects
 };
 
 PgTarget pgTarget(const QSqlDatabase &db)
 {
-    PgTarget t{db.hostName(), db.port(), db.userName(), db.password(), db.databaseName()};
+    PgTarget t{db.hostName(), db.port(), db.userName(), db.password(), db.databaseName(), QString()};
     if (!validDbName(t.database))
         throw db::Refusal(QString(), QStringLiteral("帐套数据库名称无效：%1").arg(t.database));
     return t;
 }
 
-// The database the client program connects to, as a connection string: the database and the line's settings
+// The database the client program connects to, as a connection string: the database, the line's settings
 // (line_settings.h), so a line that dies under the program ends it within about a minute instead of leaving it
-// waiting for ever.
+// waiting for ever, and the run's own session name, by which the program ends the session the run leaves behind.
 QString databaseConnection(const PgTarget &t)
 {
     const auto quoted = [](QString value) {
@@ -197,6 +199,8 @@ QString databaseConnection(const PgTarget &t)
     QStringList words{QStringLiteral("dbname=") + quoted(t.database)};
     for (const db::LineSetting &s : db::clientLineSettings())
         words << s.name + QLatin1Char('=') + quoted(s.value);
+    if (!t.session.isEmpty())
+        words << QStringLiteral("application_name=") + quoted(t.session);
     return words.join(QLatin1Char(' '));
 }
 
@@ -477,6 +481,7 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
 {
     const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
     checkNoTransaction(db);
+    endLeftClientSessions(db);
     const QString target = QFileInfo(file).absoluteFilePath();
     if (liveDatabaseFiles(db).contains(resolvedPath(target)))
         throw db::Refusal(QString(),
@@ -489,7 +494,8 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
         if (!db::renewFileIdentity(scratch.path()))
             throw db::Error(QStringLiteral("无法写入文件 %1").arg(scratch.path()));
     } else {
-        const PgTarget t = pgTarget(db);
+        PgTarget t = pgTarget(db);
+        t.session = clientSessionName(QStringLiteral("pg_dump"));
         // pg_dump waits at most kLockWaitSeconds for each table another session holds, then fails (it sets the server's
         // lock_timeout to 0 itself).
         QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
@@ -498,15 +504,22 @@ void backupDatabase(const QSqlDatabase &db, const QString &file)
         args << connectionArgs(t) << databaseConnection(t);
         QElapsedTimer ran;
         ran.start();
-        runClient(db, QStringLiteral("pg_dump"), args, t, [&](const QString &words) {
-            const QString unreadable = unreadableText(db);
-            if (!unreadable.isEmpty())
-                throw db::Error(unreadable, QString(), db::ErrorKind::None, QStringLiteral("pg_dump"), words);
-            // Its wait for a table ran out: pg_dump failed at its LOCK TABLE (its own words) once the whole limit had
-            // passed (it bounds the wait with a statement timeout; taking a free table's lock takes no time).
-            if (words.contains(QLatin1String("Query was: LOCK TABLE")) && ran.elapsed() >= kLockWaitSeconds * 1000)
-                throw db::Error(lockedOutText(db), QString(), db::ErrorKind::Busy, QStringLiteral("pg_dump"), words);
-        });
+        try {
+            runClient(db, QStringLiteral("pg_dump"), args, t, [&](const QString &words) {
+                const QString unreadable = unreadableText(db);
+                if (!unreadable.isEmpty())
+                    throw db::Error(unreadable, QString(), db::ErrorKind::None, QStringLiteral("pg_dump"), words);
+                // Its wait for a table ran out: pg_dump failed at its LOCK TABLE (its own words) once the whole limit
+                // had passed (it bounds the wait with a statement timeout; taking a free table's lock takes no time).
+                if (words.contains(QLatin1String("Query was: LOCK TABLE")) && ran.elapsed() >= kLockWaitSeconds * 1000)
+                    throw db::Error(lockedOutText(db), QString(), db::ErrorKind::Busy, QStringLiteral("pg_dump"), words);
+            });
+        } catch (const db::Error &) {
+            // pg_dump's session may outlive it behind a forwarder, idle inside its transaction: every later restore
+            // would be refused for it.
+            endClientSession(db, t.session);
+            throw;
+        }
     }
     scratch.replace(target);
 }
@@ -519,9 +532,11 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
     if (!QFileInfo(source).isFile() || !QFileInfo(source).isReadable())
         throw db::Error(QStringLiteral("无法读取文件 %1").arg(source));
 
+    // A session this workstation's own earlier run left is no other workstation.
+    endLeftClientSessions(db);
     checkNoOtherWorkstation(db);
     if (db::engineOf(db) == db::Engine::PostgreSQL) {
-        const PgTarget t = pgTarget(db);
+        PgTarget t = pgTarget(db);
         // Is it a whole archive, of an account set this program reads? pg_restore reads all of it into nothing, on this
         // workstation alone: a file cut short or of another kind fails here, before anything on the server is touched.
         const auto notWhole = [&](const QString &) {
@@ -541,12 +556,22 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
         QStringList args{QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
                          QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
                          QStringLiteral("--no-privileges")};
+        t.session = clientSessionName(QStringLiteral("pg_restore"));
         args << connectionArgs(t) << QStringLiteral("--dbname=") + databaseConnection(t) << source;
         try {
             runClient(db, QStringLiteral("pg_restore"), args, t);
         } catch (const db::Error &e) {
+            // pg_restore's session may outlive it behind a forwarder, with every table of the set locked. Ended now,
+            // the server's record of its transaction says whether the restore was committed.
+            const ClientSessionEnd end = endClientSession(db, t.session);
+            if (end == ClientSessionEnd::Committed)
+                return;
             if (e.kind() != db::ErrorKind::CommitUnknown)
                 throw;
+            if (end == ClientSessionEnd::RolledBack)
+                throw db::Error(QStringLiteral(
+                    "提交时与服务器的连接断开，服务器没有执行这次提交：帐套没有恢复，仍是恢复前的样子。请重新登录后再恢复一次。"),
+                    QString(), db::ErrorKind::ConnectionLost, e.statement(), e.driverText());
             throw db::Error(QStringLiteral(
                 "提交时与服务器的连接断开，无法确定是否已经保存：帐套可能已经恢复成备份中的内容，也可能仍是恢复前的样子。"
                 "请重新登录后查看帐套（例如最近的单据）是否已是备份中的内容，不是则请再恢复一次。"),

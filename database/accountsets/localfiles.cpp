@@ -47,6 +47,12 @@ const char *const kTables[] = {
     " operid TEXT PRIMARY KEY CHECK (length(operid) <= 8),"
     " opername TEXT CHECK (length(opername) <= 10),"
     " PSWD TEXT CHECK (length(PSWD) <= 32))",
+    // The server sessions of this workstation's backups and restores that could not be ended when their run failed
+    // (client_sessions.h): each run's session name and the server it is on, until the next connection there ends it.
+    "CREATE TABLE IF NOT EXISTS left_sessions ("
+    " name TEXT PRIMARY KEY,"
+    " host TEXT NOT NULL,"
+    " port INTEGER NOT NULL)",
     "INSERT INTO jxc_jbxx (id) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM jxc_jbxx WHERE id = 1)",
 };
 

@@ -64,8 +64,10 @@ QStringList integrityProblems(const QSqlDatabase &db, bool quick)
                 db::exec(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)); // names from the schema
         }
     } catch (const db::Error &e) {
-        // A line lost to the server says nothing of the set: it is the caller's to tell.
-        if (e.kind() == db::ErrorKind::ConnectionLost || e.kind() == db::ErrorKind::CommitUnknown)
+        // A line lost to the server, or a table another session holds whole (a restore), says nothing of the set: it
+        // is the caller's to tell.
+        if (e.kind() == db::ErrorKind::ConnectionLost || e.kind() == db::ErrorKind::CommitUnknown
+            || e.kind() == db::ErrorKind::Busy)
             throw;
         problems << e.text();
     }

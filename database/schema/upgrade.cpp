@@ -450,8 +450,10 @@ int setVersion(const QSqlDatabase &db)
     try {
         v = db::scalar(db, QStringLiteral("SELECT MAX(version) FROM db_version"));
     } catch (const db::Error &e) {
-        // A line lost to the server says nothing of the database.
-        if (e.kind() == db::ErrorKind::ConnectionLost || e.kind() == db::ErrorKind::CommitUnknown)
+        // A line lost to the server, or a table another session holds whole (a restore), says nothing of the
+        // database.
+        if (e.kind() == db::ErrorKind::ConnectionLost || e.kind() == db::ErrorKind::CommitUnknown
+            || e.kind() == db::ErrorKind::Busy)
             throw;
         throw db::Refusal(QString(), QStringLiteral("数据库 %1 不是帐套数据库（没有版本记录）：%2").arg(db.databaseName(), e.text()));
     }

@@ -65,12 +65,15 @@ void configure(const QSqlDatabase &db)
     } else {
         if (pg_conn *h = pg::handleOf(db))
             PQsetNoticeProcessor(h, logServerNotice, nullptr);
-        // Transactions are read-only unless a Write or an exemption opens them otherwise (write_wall.h).
-        execRaw(db, exemptionOpenOn(db)
-                        ? QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
-                                         "set_config('default_transaction_read_only', 'off', false)")
-                        : QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
-                                         "set_config('default_transaction_read_only', 'on', false)"));
+        // Transactions are read-only unless a Write or an exemption opens them otherwise (write_wall.h). A statement
+        // outside a transaction of the layer (a list's read) waits for a lock at most as long as a write does: a table
+        // another session holds whole (a restore, an upgrade) ends the read as busy, told in words, instead of keeping
+        // the window waiting without limit. Only lock waits are limited, never a statement's own time.
+        execRaw(db, QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
+                                   "set_config('default_transaction_read_only', '%1', false), "
+                                   "set_config('lock_timeout', '%2ms', false)")
+                        .arg(exemptionOpenOn(db) ? QLatin1String("off") : QLatin1String("on"))
+                        .arg(lockTimeout()));
     }
 }
 
@@ -150,17 +153,6 @@ QString uniqueName()
     return QStringLiteral("vex_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
 }
 
-// How the server names this connection to others (a restore names the workstations still connected): the program
-// and the workstation, in the characters a connection option takes without quoting.
-QString applicationName()
-{
-    QString name = (QCoreApplication::instance() ? QCoreApplication::applicationName() : QString())
-                   + QLatin1Char('@') + QSysInfo::machineHostName();
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9@._-]"));
-    name.replace(unsafe, QStringLiteral("_"));
-    return name.left(63);
-}
-
 // A PostgreSQL line's settings in the driver's connection options (line_settings.h): the client library's own, and
 // the server's for the session, which the server takes at the connection's start. The driver keeps its options, so
 // a connection opened again after a loss has them too.
@@ -203,6 +195,14 @@ void configureSqlite()
 
 } // namespace
 
+QString applicationName(const QString &program)
+{
+    QString name = program + QLatin1Char('@') + QSysInfo::machineHostName();
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9@._-]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    return name.left(63);
+}
+
 void setLockTimeout(int milliseconds) { lockTimeoutMs.storeRelaxed(qMax(milliseconds, 1)); }
 int lockTimeout() { return lockTimeoutMs.loadRelaxed(); }
 
@@ -228,7 +228,8 @@ QSqlDatabase open(const ConnectionSpec &spec, const QString &connectionName)
         const QByteArray pw = qgetenv("PGPASSWORD");
         if (!pw.isEmpty())
             db.setPassword(QString::fromLocal8Bit(pw));
-        QString options = lineOptions() + QStringLiteral(";application_name=") + applicationName();
+        QString options = lineOptions() + QStringLiteral(";application_name=")
+                          + applicationName(QCoreApplication::instance() ? QCoreApplication::applicationName() : QString());
         // A password file others may use is one the client library passes over, with a line of its own on standard
         // error: the user's terminal, which shows the programs' own words only. The log says why in those words, and
         // the library is pointed at a path below the plain file, which can name no file, so it reads none in silence

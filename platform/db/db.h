@@ -155,8 +155,14 @@ QSqlDatabase openReadOnly(const ConnectionSpec &spec, const QString &connectionN
 void close(const QString &connectionName);
 Engine engineOf(const QSqlDatabase &db);
 
-// Lock timeout of PostgreSQL write transactions in milliseconds (default 10,000, like SQLite's busy timeout).
-// Tests shorten it; every transaction begun afterwards uses the new value.
+// How the server names a PostgreSQL session to others (a restore names the workstations still connected): the
+// program and the workstation ("vextill@shop-pc"), in the characters a connection option takes without quoting, at
+// most the 63 the server keeps.
+QString applicationName(const QString &program);
+
+// Lock timeout of PostgreSQL transactions in milliseconds (default 10,000, like SQLite's busy timeout), and of a
+// statement outside one (a read). Tests shorten it; every transaction begun afterwards, and every connection opened
+// afterwards, uses the new value.
 void setLockTimeout(int milliseconds);
 int lockTimeout();
 

@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <libpq-fe.h>
+#include <memory>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -723,6 +725,29 @@ TEST_F(Catalogues, VexdbSaysWhyTheServerRefusedIt)
         EXPECT_TRUE(said.first().contains(situation.cause().replace("gzjxc", "postgres"))) << run.err.toStdString();
         EXPECT_TRUE(said.first().contains("每台 PostgreSQL 服务器都有的数据库 postgres")) << run.err.toStdString();
     }
+}
+
+// A set another session holds whole, as a restore does: vexdb check waits for its tables no longer than a write would,
+// then says the set is busy, never that it is damaged or no account set.
+TEST_F(Catalogues, VexdbCheckOfASetARestoreHoldsSaysItIsBusy)
+{
+    if (!vextest::onPostgres())
+        GTEST_SKIP() << "PostgreSQL: a table held whole by another session";
+    ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "一号", "--password", "pw", "--connection", connectionString()}), 0);
+    const db::ConnectionSpec at = accountsets::Catalogue(spec).setSpec(setA);
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> holder(
+        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4 application_name=pg_restore")
+                        .arg(at.host).arg(at.port).arg(at.user, at.database).toUtf8().constData()),
+        &PQfinish);
+    PQclear(PQexec(holder.get(), "BEGIN"));
+    PGresult *r = PQexec(holder.get(), "LOCK TABLE db_version, sys_user IN ACCESS EXCLUSIVE MODE");
+    ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(holder.get());
+    PQclear(r);
+    const VexdbRun run = runVexdb({"check", setA, "--connection", connectionString()});
+    PQclear(PQexec(holder.get(), "ROLLBACK"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("数据正被其他工作站使用，请稍后重试")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("损坏") || run.err.contains("不是帐套")) << run.err.toStdString();
 }
 
 // An environment variable set (or, with a null value, unset) while the object lives.

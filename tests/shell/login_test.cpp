@@ -1,6 +1,7 @@
 // Start-up and login: connection, account-set choice, user list, password check, login context, caption, log row,
 // and every way the login ends the program.
 #include "apps/vexoffice/startup.h"
+#include "database/accountsets/client_sessions.h"
 #include "shell_fixture.h"
 #include "tests/support/private_server.h"
 #include "tests/support/seeding.h"
@@ -11,6 +12,8 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
+#include <libpq-fe.h>
+#include <memory>
 
 using namespace shelltest;
 
@@ -436,6 +439,77 @@ TEST_F(Login, WorkstationOptionsSwitchMenuAndToolBar)
         EXPECT_EQ(!main->ToolBar1->isHidden(), c.toolbarShown);
         EXPECT_TRUE(Form_daohang && Form_daohang->isVisible()); // the navigation window is always there
     }
+}
+
+// A restore's session this workstation could not end when its run failed (the server out of reach then) is ended at
+// the next login on that server, before the login reads the tables it holds, and its name is forgotten; a name kept
+// for another server waits for that one.
+TEST_F(Login, ASessionARestoreLeftOnTheServerIsEndedAtTheNextLogin)
+{
+    if (!env->pg())
+        GTEST_SKIP() << "a server's sessions";
+    demoOnly();
+    const db::ConnectionSpec at = db::ConnectionSpec::parse(env->linkSource());
+    const QString left = accountsets::clientSessionName(QStringLiteral("pg_restore"));
+    // The run's session, left idle inside its transaction with a table locked, as a forwarder keeps it.
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> session(
+        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4 application_name=%5")
+                        .arg(at.host).arg(at.port).arg(at.user, at.database, left)
+                        .toUtf8()
+                        .constData()),
+        &PQfinish);
+    PQclear(PQexec(session.get(), "BEGIN"));
+    PQclear(PQexec(session.get(), "LOCK TABLE db_version IN ACCESS EXCLUSIVE MODE"));
+    ASSERT_EQ(PQtransactionStatus(session.get()), PQTRANS_INTRANS) << PQerrorMessage(session.get());
+    {
+        QSqlDatabase local = localfiles::openWorkstation("ws_test");
+        vextest::seed(local, "INSERT INTO left_sessions (name, host, port) VALUES (?, ?, ?), (?, ?, ?)",
+                      {left, at.host, at.port, QStringLiteral("pg_dump-elsewhere"), QStringLiteral("192.0.2.7"), 5432});
+    }
+    db::close("ws_test");
+    start();
+    ASSERT_FALSE(ProgramEndRequested()) << script->texts().join('|').toStdString();
+    EXPECT_EQ(db::scalar(DM->ADOConnection, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ?", {left})
+                  .toInt(),
+              0);
+    PGresult *r = PQexec(session.get(), "SELECT 1");
+    EXPECT_NE(PQresultStatus(r), PGRES_TUPLES_OK) << "the left session still answers";
+    PQclear(r);
+    QStringList kept;
+    {
+        QSqlDatabase local = localfiles::openWorkstation("ws_test");
+        for (db::Result q = db::exec(local, "SELECT name FROM left_sessions"); q.next();)
+            kept << q.value(0).toString();
+    }
+    db::close("ws_test");
+    EXPECT_EQ(kept, QStringList{"pg_dump-elsewhere"});
+}
+
+// A set another workstation's restore holds whole: the login waits for it no longer than a write would, and says the
+// set is busy, not that it is no account set.
+TEST_F(Login, ASetAnotherWorkstationsRestoreHoldsIsToldBusy)
+{
+    if (!env->pg())
+        GTEST_SKIP() << "a server's sessions";
+    demoOnly();
+    const db::ConnectionSpec at = db::ConnectionSpec::parse(env->linkSource());
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> restore(
+        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4 application_name=pg_restore")
+                        .arg(at.host).arg(at.port).arg(at.user, at.database)
+                        .toUtf8()
+                        .constData()),
+        &PQfinish);
+    PQclear(PQexec(restore.get(), "BEGIN"));
+    PQclear(PQexec(restore.get(), "LOCK TABLE db_version IN ACCESS EXCLUSIVE MODE"));
+    ASSERT_EQ(PQtransactionStatus(restore.get()), PQTRANS_INTRANS) << PQerrorMessage(restore.get());
+    const int timeout = db::lockTimeout();
+    db::setLockTimeout(1000); // the login's connection is opened under the shorter limit
+    start();
+    db::setLockTimeout(timeout);
+    EXPECT_TRUE(ProgramEndRequested());
+    const QString told = script->texts().join('|');
+    EXPECT_TRUE(told.contains("数据正被其他工作站使用，请稍后重试")) << told.toStdString();
+    EXPECT_FALSE(told.contains("不是帐套数据库")) << told.toStdString();
 }
 
 TEST_F(Login, EmptyCompanyRecordStillLogsInAndLogs)

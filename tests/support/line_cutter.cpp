@@ -333,8 +333,14 @@ void LineCutter::relay(int client)
         }
     }
     ::shutdown(client, SHUT_RDWR);
-    ::shutdown(server, SHUT_RDWR);
     ::close(client);
+    // The server's side stays until the server ends the session; what it sends goes nowhere.
+    while (keepServer_ && !stop_) {
+        pollfd p{server, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0 && ::recv(server, buffer, sizeof buffer, 0) <= 0)
+            break;
+    }
+    ::shutdown(server, SHUT_RDWR);
     ::close(server);
 }
 

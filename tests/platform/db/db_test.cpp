@@ -19,6 +19,7 @@
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <libpq-fe.h>
@@ -26,6 +27,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <thread>
 
 using db::ConnectionSpec;
 
@@ -907,6 +909,56 @@ TEST_F(DbLayer, LockHeldByAnotherConnectionGivesE21AfterTheTimeout)
     }
     db::setLockTimeout(10000);
     holder.rollback();
+}
+
+// A read outside any transaction waits for a table another session holds whole (a restore, an upgrade) no longer than
+// a write waits for a row: it ends as busy, in the program's words, within the limit, instead of waiting unseen for
+// as long as the other holds it.
+TEST_F(DbLayer, AReadOfATableAnotherSessionHoldsWholeEndsBusyWithinTheLimit)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: table locks and lock_timeout";
+    vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
+    const db::ConnectionSpec at = d.spec();
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> holder(
+        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                        .arg(at.host).arg(at.port).arg(at.user, at.database).toUtf8().constData()),
+        &PQfinish);
+    const auto holderRan = [&](const char *sql) {
+        PGresult *r = PQexec(holder.get(), sql);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        return ok;
+    };
+    ASSERT_TRUE(holderRan("BEGIN") && holderRan("LOCK TABLE t IN ACCESS EXCLUSIVE MODE"))
+        << PQerrorMessage(holder.get());
+    // The other session lets go once the read has ended, or after 8 s, so a read that waits without limit ends too,
+    // and shows here.
+    std::atomic<bool> readEnded{false};
+    std::thread letGo([&] {
+        QElapsedTimer held;
+        held.start();
+        while (!readEnded && held.elapsed() < 8000)
+            QThread::msleep(50);
+        holderRan("ROLLBACK");
+    });
+    const int timeout = db::lockTimeout();
+    db::setLockTimeout(1000);
+    QSqlDatabase reader = d.openAnother("reader"); // opened under the shorter limit
+    db::setLockTimeout(timeout);
+    QElapsedTimer took;
+    took.start();
+    try {
+        db::scalar(reader, "SELECT COUNT(*) FROM t");
+        ADD_FAILURE() << "the read waited " << took.elapsed() << " ms, until the table was let go";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.kind(), db::ErrorKind::Busy) << e.cause().toStdString();
+        EXPECT_EQ(e.text(), "数据正被其他工作站使用，请稍后重试");
+        EXPECT_LT(took.elapsed(), 5000);
+    }
+    readEnded = true;
+    letGo.join();
+    EXPECT_EQ(db::scalar(reader, "SELECT COUNT(*) FROM t").toInt(), 1);
 }
 
 // Kept statements of a write transaction run on their generic plans (a skewed key would have them planned anew on

@@ -5,6 +5,7 @@
 // for the namespace; the server's programs come from VEX_TEST_PG_BIN. Runs with the PostgreSQL tests (VEX_TEST_PG
 // set), though on a server of its own.
 #include "platform/db/db.h"
+#include "platform/db/connection_state.h"
 #include "platform/db/pg_direct.h"
 #include "platform/db/write.h"
 #include "database/accountsets/backup.h"
@@ -454,9 +455,9 @@ TEST_F(SilentLine, ABackupWhoseLineDiesEndsWithinAboutAMinute)
         {
             const QSqlDatabase c = db::open(spec_, QStringLiteral("watcher"));
             dumpWaited = within(30000, [&] {
-                return db::scalar(c, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? "
+                return db::scalar(c, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE ? "
                                      "AND wait_event_type = ?",
-                                  {QStringLiteral("pg_dump"), QStringLiteral("Lock")})
+                                  {QStringLiteral("pg\\_dump-%"), QStringLiteral("Lock")})
                            .toInt() > 0;
             });
         }
@@ -495,4 +496,78 @@ TEST_F(SilentLine, ABackupWhoseLineDiesEndsWithinAboutAMinute)
     } catch (const db::Error &e) {
         ADD_FAILURE() << "the program's connection does not work again: " << e.cause().toStdString();
     }
+}
+
+// A backup behind a forwarder whose line dies under pg_dump: pg_dump gives the line up within about a minute, but the
+// forwarder keeps its own line to the server, and with it pg_dump's session, idle inside its transaction (pg_dump
+// switches the server's limit on that off). The server cannot be reached to end it then; once the line is back, the
+// workstation's next connection to the server ends it, and a restore of the set is not refused for it.
+TEST_F(SilentLine, ABackupsSessionLeftBehindAForwarderIsEndedAtTheNextConnection)
+{
+    const vextest::ProgramFolder programFolder; // the workstation's settings file keeps what is left to end
+    const vextest::AccountSet set;              // on this test's server
+    const QTemporaryDir folder;
+    const QString good = folder.filePath(QStringLiteral("good.bak"));
+    accountsets::backupDatabase(set.db(), good);
+    vextest::LineCutter forwarder(server_->socketFolder(), server_->port());
+    ASSERT_TRUE(forwarder.listening()) << forwarder.whyNot().toStdString();
+    // The server's superuser looks through the server's socket, from a database of its own.
+    db::ConnectionSpec look = spec_;
+    look.host = server_->socketFolder();
+    look.port = server_->port();
+    const QString lookName = QStringLiteral("look");
+    QSqlDatabase server = db::open(look, lookName);
+    const auto dumpSessions = [&] {
+        return db::scalar(server, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE ?",
+                          {QStringLiteral("pg\\_dump%")})
+            .toInt();
+    };
+    // The office alone on the set, through the forwarder.
+    QSqlDatabase own = set.db();
+    own.close();
+    db::detail::markLost(own);
+    const QString officeName = QStringLiteral("office");
+    QSqlDatabase office = db::open(forwarder.through(set.spec()), officeName);
+
+    // The line dies once the forwarder holds pg_dump's next statement, and with it the dump waits.
+    forwarder.holdAtNext("COPY public.gz_bumen ");
+    std::optional<Clock::time_point> died;
+    bool down = false;
+    std::thread line([&] {
+        if (within(30000, [&] { return forwarder.held(); })) {
+            down = setLoopback(false);
+            died = Clock::now();
+        }
+    });
+    QString told;
+    try {
+        accountsets::backupDatabase(office, folder.filePath(QStringLiteral("set.bak")));
+        told = QStringLiteral("(the backup was made)");
+    } catch (const db::Error &e) {
+        told = e.text();
+    }
+    const auto ended = Clock::now();
+    line.join();
+    const int leftWhileDown = dumpSessions();
+    setLoopback(true);
+    ASSERT_TRUE(down) << "the loopback did not go down under a held statement";
+    EXPECT_EQ(told, kLostWords);
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::seconds>(ended - *died).count(), 75);
+    EXPECT_EQ(leftWhileDown, 1) << "pg_dump's session did not outlive its line behind the forwarder";
+
+    // The next connection to the server: a restore, which needs the set to itself. (The forwarder also keeps the
+    // office's own earlier session, idle, whose line died with pg_dump's: that one may still be named.)
+    QString restore = QStringLiteral("(restored)");
+    try {
+        accountsets::restoreDatabase(office, good);
+    } catch (const db::Error &e) {
+        restore = e.text();
+    }
+    EXPECT_FALSE(restore.contains(QLatin1String("pg_dump"))) << restore.toStdString();
+    EXPECT_EQ(dumpSessions(), 0) << "pg_dump's session is still on the server";
+    office = QSqlDatabase();
+    db::close(officeName);
+    server = QSqlDatabase();
+    db::close(lookName);
+    db::reconnectIfLost(own);
 }

@@ -622,9 +622,9 @@ TEST_F(BackupTest, ABackupEndedWithItsProgramLeavesNothingRunningAndTheNextOneRe
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 30000
-               && db::scalar(db(), "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? AND "
+               && db::scalar(db(), "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE ? AND "
                                    "wait_event_type = ?",
-                             {QStringLiteral("pg_dump"), QStringLiteral("Lock")})
+                             {QStringLiteral("pg\\_dump-%"), QStringLiteral("Lock")})
                           .toInt()
                       == 0)
             QThread::msleep(50);
@@ -697,9 +697,9 @@ TEST_F(BackupTest, ABackupHeldUpByAnotherWorkstationsTableEndsNamingIt)
             while (!ended && waited.elapsed() < 90000) {
                 const std::vector<pid_t> dumps = vextest::childrenRunning(QStringLiteral("pg_dump"));
                 if (!seen && dumps.size() == 1
-                    && db::scalar(c, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ? AND "
+                    && db::scalar(c, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE ? AND "
                                      "wait_event_type = ?",
-                                  {QStringLiteral("pg_dump"), QStringLiteral("Lock")})
+                                  {QStringLiteral("pg\\_dump-%"), QStringLiteral("Lock")})
                                .toInt()
                            == 1) {
                     pgOptions = vextest::environmentOf(dumps.front(), QStringLiteral("PGOPTIONS"));
@@ -835,6 +835,93 @@ TEST_F(BackupTest, ARestoreWhoseCommitIsInDoubtSaysSoAndHowToTell)
         db::reconnectIfLost(own);
         EXPECT_EQ(departments(), c.departments);
     }
+}
+
+// Behind a forwarder that keeps its line to the server when the office's line to it drops (a pooler, a relay
+// service), the session of a backup or a restore would live on: pg_dump and pg_restore switch the server's limit on a
+// session idle inside its transaction off. The program ends it as it gives the line up: none is left on the server,
+// so a restore is not refused for it. A restore whose COMMIT never reached the server is told that it restored
+// nothing; one whose COMMIT was carried out stays in doubt, as nothing certain says more.
+TEST_F(BackupTest, ABackupOrRestoreWhoseLineDropsBehindAForwarderLeavesNoSessionOfItsOwn)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a server's line";
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+    // The server's superuser looks from a database of its own, no workstation on the set.
+    const QString server = QStringLiteral("server");
+    QSqlDatabase look = db::open(db::ConnectionSpec::parse(qEnvironmentVariable("VEX_TEST_PG")), server);
+    const auto sessionsLeft = [&] {
+        return db::scalar(look, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE ? "
+                                "OR application_name LIKE ?",
+                          {QStringLiteral("pg\\_dump%"), QStringLiteral("pg\\_restore%")})
+            .toInt();
+    };
+    const QString lost = QStringLiteral(
+        "与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。");
+    const struct {
+        const char *what;
+        bool restore;
+        std::function<void(vextest::LineCutter &)> arm;
+        QString told;
+        const char *departments; // as the set holds them afterwards
+    } cases[] = {
+        {"a backup dropped in its COPY", false, [](vextest::LineCutter &l) { l.cutAtNext("COPY public.gz_bumen "); },
+         QStringLiteral("备份数据库失败！\n") + lost, "D1=财务"},
+        {"a restore dropped in its COPY", true, [](vextest::LineCutter &l) { l.cutAtNext("COPY public.gz_bumen "); },
+         QStringLiteral("恢复数据库失败！\n") + lost, "D1=财务,D2=之后"},
+        {"a restore whose COMMIT never reached the server", true,
+         [](vextest::LineCutter &l) { l.cutAtNextCommit(); },
+         QStringLiteral("恢复数据库失败！\n提交时与服务器的连接断开，服务器没有执行这次提交：帐套没有恢复，仍是恢复前的样子。"
+                        "请重新登录后再恢复一次。"),
+         "D1=财务,D2=之后"},
+        {"a restore whose COMMIT's answer was lost", true, [](vextest::LineCutter &l) { l.cutAfterNextCommit(); },
+         QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存：帐套可能已经恢复成备份中的内容，也可能仍是恢复前的样子。"
+                        "请重新登录后查看帐套（例如最近的单据）是否已是备份中的内容，不是则请再恢复一次。"),
+         "D1=财务"},
+    };
+    QSqlDatabase own = db();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vextest::seed(db(), "DELETE FROM gz_bumen WHERE bumenid = 'D2'");
+        vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
+        {
+            vextest::FaultyOffice office(*set_);
+            // The office alone on the set: the test's own connection leaves it, to come back afterwards.
+            own.close();
+            db::detail::markLost(own);
+            for (int i = 0; i < 100 && db::scalar(office.connection(),
+                                                  "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                  "current_database() AND pid <> pg_backend_pid() AND "
+                                                  "backend_type = 'client backend'")
+                                               .toInt() > 0;
+                 ++i)
+                QThread::msleep(50);
+            office.line()->keepServerSide(true);
+            c.arm(*office.line());
+            ResetProgramEnd();
+            script().clear();
+            if (c.restore)
+                restoreFrom(file, true);
+            else
+                backupTo(dir_.filePath("other.bak"));
+            EXPECT_TRUE(office.line()->cut());
+            EXPECT_EQ(script().lastText(), c.told) << recorded().toStdString();
+            EXPECT_EQ(sessionsLeft(), 0) << "the run's session is left on the server";
+            if (!c.restore) {
+                // While the forwarder still keeps its line, a restore finds no session of the backup's on the set.
+                script().clear();
+                restoreFrom(file, true);
+                EXPECT_EQ(script().lastText(), "恢复数据库成功,请退出系统重新登录！") << recorded().toStdString();
+            }
+        }
+        db::reconnectIfLost(own);
+        EXPECT_EQ(departments(), c.departments);
+    }
+    look = QSqlDatabase();
+    db::close(server);
 }
 
 TEST_F(AdminTest, InitialisationAsksForUserAndPassword)
