@@ -432,11 +432,7 @@ void parseOnServer(const QSqlDatabase &db, const QString &sql)
         PQclear(r);
     if (state == QLatin1String("42601") && message.contains(QLatin1String("multiple commands")))
         refuseSeveral(sql.simplified(), message);
-    const bool lost = PQstatus(conn) == CONNECTION_BAD;
-    raise(db,
-          QSqlError(QStringLiteral("QPSQL: Unable to prepare statement"), message,
-                    lost ? QSqlError::ConnectionError : QSqlError::StatementError,
-                    lost && state.isEmpty() ? QStringLiteral("08006") : state),
+    raise(db, QSqlError(QStringLiteral("QPSQL: Unable to prepare statement"), message, QSqlError::StatementError, state),
           sql);
 }
 
@@ -790,7 +786,7 @@ bool runOwn(const QSqlDatabase &db, const QString &sql, QSqlError *failure, QVar
         return true;
     if (!failure)
         raise(db, p.error(), sql);
-    *failure = p.error();
+    *failure = pg::withConnectionState(pg::handleOf(db), p.error());
     return false;
 }
 
