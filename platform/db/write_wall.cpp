@@ -428,9 +428,13 @@ void parseOnServer(const QSqlDatabase &db, const QString &sql)
     }
     const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
     const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+    // The server words its errors in its own language: a text of several statements is known by its code (a syntax
+    // error) raised by the Parse itself, where a syntax error within a statement comes from the grammar.
+    const bool several = r && state == QLatin1String("42601")
+                         && qstrcmp(PQresultErrorField(r, PG_DIAG_SOURCE_FUNCTION), "exec_parse_message") == 0;
     if (r)
         PQclear(r);
-    if (state == QLatin1String("42601") && message.contains(QLatin1String("multiple commands")))
+    if (several)
         refuseSeveral(sql.simplified(), message);
     raise(db, QSqlError(QStringLiteral("QPSQL: Unable to prepare statement"), message, QSqlError::StatementError, state),
           sql);
