@@ -159,6 +159,10 @@ ErrorKind classify(const QSqlError &error)
             return ErrorKind::ConnectionLost;
         return ErrorKind::Other;
     }
+    // A failure its maker gives as the connection's own without an engine's code (a PostgreSQL client program's lost
+    // line, known by what that program tells in a known message language) is a lost connection.
+    if (native.isEmpty() && error.type() == QSqlError::ConnectionError)
+        return ErrorKind::ConnectionLost;
     bool numeric = false;
     const int code = native.toInt(&numeric);
     if (numeric) { // SQLite result code, extended (every connection asks for them, configure)
