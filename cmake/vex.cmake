@@ -201,3 +201,32 @@ function(vex_test_entries program)
   list(JOIN others ":" others)
   set_property(TEST ${program} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${others}")
 endfunction()
+
+# vex_test_chinese(program [APART] entry filter [entry filter …]) — tests of a program that run once more on a
+# workstation speaking Chinese, as a Chinese desktop does (LANGUAGE=zh_CN: libpq and the PostgreSQL client programs then
+# word their messages in Chinese; LC_ALL=C.UTF-8 keeps a C locale of the caller's from silencing LANGUAGE): ctest
+# entries program_zh_CN_entry, each running the tests its gtest filter names, side by side, labelled as the program is
+# (db: on SQLite and again in the PostgreSQL pass). They keep no record of writes: the program's own entry keeps it.
+# APART: these entries never run while the program's own entry runs, since their tests look at every session of the
+# shared server (a backup waits until a pg_dump of the server waits on a lock).
+function(vex_test_chinese program)
+  cmake_parse_arguments(V "APART" "" "" ${ARGN})
+  get_test_property(${program} LABELS labels)
+  if(NOT labels)
+    set(labels "")
+  endif()
+  if(V_APART)
+    set_property(TEST ${program} APPEND PROPERTY RESOURCE_LOCK ${program})
+  endif()
+  set(pairs ${V_UNPARSED_ARGUMENTS})
+  while(pairs)
+    list(POP_FRONT pairs entry filter)
+    set(name ${program}_zh_CN_${entry})
+    add_test(NAME ${name} COMMAND ${program} --gtest_brief=1 --gtest_filter=${filter})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};LANG=C.UTF-8;LC_ALL=C.UTF-8;LANGUAGE=zh_CN")
+    if(V_APART)
+      set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK ${program})
+    endif()
+  endwhile()
+endfunction()

@@ -216,19 +216,6 @@ QStringList connectionArgs(const PgTarget &t)
     return args;
 }
 
-// Whether a client program's words say that its line or its session went: libpq's, in English (the program runs with
-// LC_MESSAGES=C), for a line that died under it or a session the server ended, and the server's own for the latter
-// where the server speaks English.
-bool saysLineLost(const QString &words)
-{
-    for (const char *gone : {"server closed the connection", "no connection to the server", "terminating connection",
-                             "could not receive data from server", "could not send data to server",
-                             "connection to server was lost"})
-        if (words.contains(QLatin1String(gone), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 // Runs a client program against the set of the connection db (or only on a file). The program speaks English
 // (LC_MESSAGES=C; LC_ALL and LANGUAGE, which would speak over it, are left out; LANG still gives the other categories),
 // whatever the workstation's language, so that its words can be read here; the user reads this program's own words.
@@ -278,7 +265,7 @@ QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStri
         if (err.contains(QLatin1String("No space left on device")))
             throw db::Error(QStringLiteral("%1 没有成功：%2").arg(program, sys::writeFailureText(ENOSPC, err)),
                             QString(), db::ErrorKind::None, program, err);
-        if (saysLineLost(err)) {
+        if (db::saysConnectionLost(err)) {
             if (err.contains(QLatin1String("could not commit")) || err.contains(QLatin1String("Command was: COMMIT")))
                 throw db::Error(QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存"), QString(),
                                 db::ErrorKind::CommitUnknown, program, err);

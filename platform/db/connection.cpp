@@ -55,6 +55,9 @@ void configure(const QSqlDatabase &db)
         // allocations go to the block cache, sqlite_memory.h). Set first: the connection must hold none of it yet.
         if (sqlite3 *h = sqlite::handleOf(db)) {
             sqlite3_db_config(h, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 1200, 1000);
+            // Failures carry their extended result codes (which constraint refused a row), so they are judged by
+            // code (classify), never by SQLite's words.
+            sqlite3_extended_result_codes(h, 1);
             if (!sqlite::installExactSum(h))
                 throw Error(QStringLiteral("无法打开数据库：SQLite 没有接受程序的求和函数"));
         }
@@ -79,6 +82,13 @@ void configure(const QSqlDatabase &db)
 
 Error lostError(const QString &statement, const QString &driverText, const QString &nativeCode)
 {
+    // The server ended a session whose transaction waited between two statements past its limit (the minute of
+    // line_settings.cpp): it rolled the transaction back then, so nothing of it is stored, a COMMIT sent after it
+    // included; the line itself may be well.
+    if (nativeCode == QLatin1String(kIdleTransactionEnded))
+        return Error(QStringLiteral("数据库服务器结束了一个等待超过一分钟的事务，本次操作没有完成，也没有保存任何数据；"
+                                    "再次操作时将重新连接。"),
+                     QString(), ErrorKind::ConnectionLost, statement, driverText, nativeCode);
     return Error(QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。"),
                  QString(), ErrorKind::ConnectionLost, statement, driverText, nativeCode);
 }
@@ -362,10 +372,12 @@ bool diskFull(const QSqlDatabase &db, const QSqlError &error)
 
 } // namespace
 
-void raise(const QSqlDatabase &db, const QSqlError &error, const QString &what)
+void raise(const QSqlDatabase &db, const QSqlError &failure, const QString &what)
 {
-    throwIfWallRefusal(db, error, what);
-    // A statement refused because the connection is closed carries no driver error at all.
+    throwIfWallRefusal(db, failure, what);
+    // The client library's own failure on a broken connection is the connection's (pg::withConnectionState); a
+    // statement refused because the connection is closed carries no driver error at all.
+    const QSqlError error = pg::withConnectionState(pg::handleOf(db), failure);
     const ErrorKind kind = db.isOpen() ? classify(error) : ErrorKind::ConnectionLost;
     const Error e = makeError(error, what, kind, kind == ErrorKind::Other && diskFull(db, error));
     qCWarning(lcDb).noquote() << e.cause();

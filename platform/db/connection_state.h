@@ -144,7 +144,11 @@ extern const QString kCallRollback;
 // ---- Connection and reconnection (connection.cpp) ----
 // Session settings of a freshly opened connection.
 void configure(const QSqlDatabase &db);
-// The error of a connection that went away: nothing of the operation was saved.
+// The SQLSTATE of a session the server ended because its transaction waited idle past the server's limit
+// (idle_in_transaction_session_timeout): the server rolled the transaction back before it ended the session.
+inline constexpr char kIdleTransactionEnded[] = "25P03";
+// The error of a connection that went away: nothing of the operation was saved. Its words say so, and for a session
+// the server ended for a transaction that waited too long (kIdleTransactionEnded), that it was that.
 Error lostError(const QString &statement, const QString &driverText, const QString &nativeCode = QString());
 // Reconnects a connection whose server went away, before it is used again; a transaction open at the loss must be
 // rolled back first (throws ConnectionLost until then, or when the server is still away).

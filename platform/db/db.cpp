@@ -1,7 +1,6 @@
 #include "platform/db/db.h"
 #include "platform/db/connection_state.h"
 #include "platform/db/decimal.h"
-#include "platform/db/line_settings.h"
 #include "platform/sys/logging.h"
 #include "platform/sys/sys.h"
 
@@ -136,10 +135,10 @@ QString replaceFirstGzjxc(const QString &connection, const QString &dbName)
 
 ErrorKind classify(const QSqlError &error)
 {
+    // By the engine's code alone: its words are in the workstation's language (libpq's), and only the log reads them.
     if (error.type() == QSqlError::NoError)
         return ErrorKind::None;
     const QString native = error.nativeErrorCode();
-    const QString text = (error.databaseText() + QLatin1Char(' ') + error.driverText()).toLower();
     if (native.size() == 5) { // PostgreSQL SQLSTATE
         if (native == QLatin1String("23505"))
             return ErrorKind::Unique;
@@ -151,17 +150,22 @@ ErrorKind classify(const QSqlError &error)
             return ErrorKind::Busy;
         if (native == QLatin1String("40P01") || native == QLatin1String("40001"))
             return ErrorKind::Deadlock;
-        // The line or the session went: a connection failure, the server stopping or refusing connections, or the
-        // server ending a session left idle inside its transaction too long (25P03).
+        // The line or the session went: a connection failure (the client library's own on a broken connection is
+        // 08006, pg::withConnectionState), the server stopping or refusing connections, or the server ending a
+        // session left idle inside its transaction too long (25P03).
         if (native.startsWith(QLatin1String("08")) || native == QLatin1String("57P01")
             || native == QLatin1String("57P02") || native == QLatin1String("57P03")
             || native == QLatin1String("25P03"))
             return ErrorKind::ConnectionLost;
         return ErrorKind::Other;
     }
+    // A failure its maker gives as the connection's own without an engine's code (a PostgreSQL client program's lost
+    // line, known by what that program tells in a known message language) is a lost connection.
+    if (native.isEmpty() && error.type() == QSqlError::ConnectionError)
+        return ErrorKind::ConnectionLost;
     bool numeric = false;
     const int code = native.toInt(&numeric);
-    if (numeric) { // SQLite result code, primary or extended
+    if (numeric) { // SQLite result code, extended (every connection asks for them, configure)
         switch (code) {
         case 2067: // SQLITE_CONSTRAINT_UNIQUE
         case 1555: // SQLITE_CONSTRAINT_PRIMARYKEY
@@ -177,25 +181,10 @@ ErrorKind classify(const QSqlError &error)
         case 5: // SQLITE_BUSY
         case 6: // SQLITE_LOCKED
             return ErrorKind::Busy;
-        case 19: // SQLITE_CONSTRAINT: the message names the constraint
-            if (text.contains(QLatin1String("unique constraint failed")))
-                return ErrorKind::Unique;
-            if (text.contains(QLatin1String("not null constraint failed")))
-                return ErrorKind::NotNull;
-            if (text.contains(QLatin1String("check constraint failed")))
-                return ErrorKind::Check;
-            return ErrorKind::Other;
         default:
             break;
         }
     }
-    if (text.contains(QLatin1String("database is locked")))
-        return ErrorKind::Busy;
-    if (text.contains(QLatin1String("database not open")))
-        return ErrorKind::ConnectionLost;
-    // libpq's own messages when the server went away (no SQLSTATE).
-    if (saysConnectionLost(text))
-        return ErrorKind::ConnectionLost;
     return ErrorKind::Other;
 }
 

@@ -22,8 +22,10 @@ QList<LineSetting> clientLineSettings();
 // (the connection's options keyword, or PGOPTIONS).
 QString serverLineOptions();
 
-// Whether a client library's message says that the connection to the server went away (the line died, the server
-// ended the session, one idle inside a transaction among them, or stopped), as libpq words it.
+// Whether a PostgreSQL client program's message (pg_dump's, pg_restore's) says that its connection to the server went
+// away (the line died, the server ended the session, one idle inside a transaction among them, or stopped), as libpq
+// words it in English: only for a program run in that message language, whose words are all it tells. The program's
+// own connections are judged by the connection and the SQLSTATE (classify), never by words.
 bool saysConnectionLost(const QString &message);
 
 } // namespace db

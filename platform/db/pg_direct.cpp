@@ -82,9 +82,9 @@ QSqlError errorOf(const PGresult *r, PGconn *conn)
 {
     const char *message = r ? PQresultErrorMessage(r) : PQerrorMessage(conn);
     const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-    return QSqlError(QCoreApplication::translate("QPSQLResult", "Unable to create query"),
-                     QString::fromUtf8(message).trimmed(), QSqlError::StatementError,
-                     state ? QString::fromLatin1(state) : QString());
+    return withConnectionState(conn, QSqlError(QCoreApplication::translate("QPSQLResult", "Unable to create query"),
+                                               QString::fromUtf8(message).trimmed(), QSqlError::StatementError,
+                                               state ? QString::fromLatin1(state) : QString()));
 }
 
 bool isNullValue(const QVariant &v)
@@ -106,6 +106,14 @@ QByteArray textOf(const QVariant &v)
 }
 
 } // namespace
+
+QSqlError withConnectionState(PGconn *conn, const QSqlError &error)
+{
+    if (error.type() == QSqlError::NoError || !error.nativeErrorCode().isEmpty() || !conn
+        || PQstatus(conn) != CONNECTION_BAD)
+        return error;
+    return QSqlError(error.driverText(), error.databaseText(), QSqlError::ConnectionError, QStringLiteral("08006"));
+}
 
 PGconn *handleOf(const QSqlDatabase &db)
 {
@@ -266,6 +274,8 @@ PipeOutcome runPipeline(PGconn *conn, const QList<Piped> &statements)
     const bool left = PQexitPipelineMode(conn) == 1;
     if (left && ended && PQstatus(conn) != CONNECTION_BAD)
         return out;
+    // A statement's failure met before the library saw its line go is told by the connection's state now.
+    out.error = withConnectionState(conn, out.error);
     if (out.error.type() != QSqlError::NoError)
         return out; // a failure of its own came first
     // A session whose round trip cannot be ended is lost, whatever the library said: it cannot be used again. The

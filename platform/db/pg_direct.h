@@ -16,6 +16,12 @@ namespace db::pg {
 // The connection's handle; nullptr for a closed connection or another engine.
 pg_conn *handleOf(const QSqlDatabase &db);
 
+// A failure of the client library's own (the line went, the server closed the session) carries no SQLSTATE, and its
+// words are in the workstation's language. On a connection the library holds broken (CONNECTION_BAD) it is the
+// connection's failure, SQLSTATE 08006, so that it is judged by its code like the server's own. Any other failure
+// comes back as it is.
+QSqlError withConnectionState(pg_conn *conn, const QSqlError &error);
+
 // The text of a statement with "?" parameters in PostgreSQL's numbered form ($1, $2, …), as Qt's driver numbers them:
 // quoted texts and quoted names are left as they are. *count gets the number of parameters.
 QByteArray numbered(const QString &sql, int *count);

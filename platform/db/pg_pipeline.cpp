@@ -23,7 +23,10 @@ void refuseAfterSentCommit(const QSqlDatabase &db, const QString &statement)
     const ConnState::SentCommit sent = *it->second.sentCommit;
     l.unlock();
     qCWarning(lcDb).noquote() << "a statement after the transaction's COMMIT was sent, not run:" << statement;
-    // Saved or not, the work the caller meant to go on with did not run: only a refused COMMIT says what is stored.
+    // Saved or not, the work the caller meant to go on with did not run: only a refused COMMIT says what is stored,
+    // or a session the server had ended for its transaction's wait before the COMMIT came (nothing stored).
+    if (sent.failure.nativeErrorCode() == QLatin1String(kIdleTransactionEnded))
+        throw lostError(statement, sent.failure.databaseText().simplified(), sent.failure.nativeErrorCode());
     if (sent.ok || classify(sent.failure) == ErrorKind::ConnectionLost)
         throw Error(QStringLiteral("事务已经提交，之后的操作没有执行，无法确定是否已经保存，请重新查询单据后再操作"), QString(),
                     ErrorKind::CommitUnknown, statement, QStringLiteral("statement after the COMMIT was sent"));

@@ -127,7 +127,8 @@ void begin(const QSqlDatabase &db)
         checkSameFile(db, QStringLiteral("BEGIN"));
         QSqlError failure;
         if (!runOwn(db, QStringLiteral("BEGIN IMMEDIATE"), &failure)) {
-            if (failure.databaseText().contains(QLatin1String("within a transaction")))
+            // A BEGIN that fails leaves the connection outside a transaction; one inside after it found one open.
+            if (sqlite3 *h = sqlite::handleOf(db); h && !sqlite3_get_autocommit(h))
                 throw refusedMix(QStringLiteral("BEGIN IMMEDIATE"));
             raise(db, failure, QStringLiteral("BEGIN IMMEDIATE"));
         }
@@ -190,11 +191,25 @@ void finishCommit(const QSqlDatabase &db, bool ok, const QSqlError &failure)
             setDepth(db, 0);
             throw refusedMix(QStringLiteral("COMMIT"));
         }
-        if (e.databaseText().contains(QLatin1String("no transaction is active"))) {
+        // SQLite: a COMMIT refused as a plain error (no I/O or disk failure, which may roll back by themselves) on a
+        // connection outside a transaction found none open: another hand ended it.
+        if (sqlite3 *h = pg ? nullptr : sqlite::handleOf(db);
+            h && e.nativeErrorCode() == QLatin1String("1") && sqlite3_get_autocommit(h)) {
             setDepth(db, 0);
             throw refusedMix(QStringLiteral("COMMIT"));
         }
-        if (engineOf(db) == Engine::PostgreSQL && (!db.isOpen() || classify(e) == ErrorKind::ConnectionLost)) {
+        if (pg && e.nativeErrorCode() == QLatin1String(kIdleTransactionEnded)) {
+            // The server ended the session for the transaction's wait before the COMMIT came, and rolled it back:
+            // nothing is stored. The next use reconnects.
+            markLost(db);
+            setDepth(db, 0);
+            const Error lost = lostError(QStringLiteral("COMMIT"),
+                                         (e.databaseText().isEmpty() ? e.text() : e.databaseText()).simplified(),
+                                         e.nativeErrorCode());
+            qCWarning(lcDb).noquote() << lost.cause();
+            throw lost;
+        }
+        if (pg && (!db.isOpen() || classify(e) == ErrorKind::ConnectionLost)) {
             // The COMMIT may have reached the server and been carried out before the line went: nobody can say
             // whether the work was saved. The session is gone with its transaction; the next use reconnects.
             markLost(db);

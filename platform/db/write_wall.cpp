@@ -428,15 +428,15 @@ void parseOnServer(const QSqlDatabase &db, const QString &sql)
     }
     const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
     const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+    // The server words its errors in its own language: a text of several statements is known by its code (a syntax
+    // error) raised by the Parse itself, where a syntax error within a statement comes from the grammar.
+    const bool several = r && state == QLatin1String("42601")
+                         && qstrcmp(PQresultErrorField(r, PG_DIAG_SOURCE_FUNCTION), "exec_parse_message") == 0;
     if (r)
         PQclear(r);
-    if (state == QLatin1String("42601") && message.contains(QLatin1String("multiple commands")))
+    if (several)
         refuseSeveral(sql.simplified(), message);
-    const bool lost = PQstatus(conn) == CONNECTION_BAD;
-    raise(db,
-          QSqlError(QStringLiteral("QPSQL: Unable to prepare statement"), message,
-                    lost ? QSqlError::ConnectionError : QSqlError::StatementError,
-                    lost && state.isEmpty() ? QStringLiteral("08006") : state),
+    raise(db, QSqlError(QStringLiteral("QPSQL: Unable to prepare statement"), message, QSqlError::StatementError, state),
           sql);
 }
 
@@ -790,7 +790,7 @@ bool runOwn(const QSqlDatabase &db, const QString &sql, QSqlError *failure, QVar
         return true;
     if (!failure)
         raise(db, p.error(), sql);
-    *failure = p.error();
+    *failure = pg::withConnectionState(pg::handleOf(db), p.error());
     return false;
 }
 

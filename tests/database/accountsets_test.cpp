@@ -716,8 +716,10 @@ TEST_F(Catalogues, VexdbSaysWhyTheServerRefusedIt)
         // One line, and nothing of the driver's: its text is in the log.
         const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(said.size(), 1) << run.err.toStdString();
-        EXPECT_TRUE(vexdbLog().contains(QStringLiteral("connection to server at \"127.0.0.1\", port %1 failed")
-                                            .arg(server.port())))
+        // The driver's words, in the workstation's language, are the cause of the failed open: they name the port.
+        static const QRegularExpression logged(QStringLiteral("\\[open Driver=QPSQL;[^:\\]]*: ([^\\]]+)\\]"));
+        const QRegularExpressionMatch cause = logged.match(vexdbLog());
+        EXPECT_TRUE(cause.hasMatch() && cause.captured(1).contains(QString::number(server.port())))
             << vexdbLog().toStdString();
         EXPECT_TRUE(said.first().startsWith(
             QStringLiteral("无法连接数据库 postgres（服务器 127.0.0.1:%1，登录用户 vex）：").arg(server.port())))
@@ -1014,8 +1016,9 @@ TEST_F(VexdbOnOwnServer, CheckStoppedByALostLineSaysWhatItDid)
                                    .arg(printed.size())
                                    .arg(again));
         }
-        // The driver's words are in the log.
-        EXPECT_TRUE(vexdbLog().contains("server closed the connection unexpectedly")) << vexdbLog().toStdString();
+        // The driver's words, in the workstation's language, are in the log: the cause of the lost line.
+        static const QRegularExpression logged(QStringLiteral("与数据库服务器的连接已断开[^\n]* \\[[^\n]*: [^\n]*\\S[^\n]*\\]"));
+        EXPECT_TRUE(logged.match(vexdbLog()).hasMatch()) << vexdbLog().toStdString();
     }
 }
 

@@ -193,6 +193,7 @@ void LineCutter::cutAfterNextCommit()
     passAnswer_ = false;
     passCompletion_ = false;
     withhold_ = false;
+    holdCommit_ = false;
     armed_ = true;
 }
 
@@ -202,6 +203,7 @@ void LineCutter::cutAfterNextCommitAnswer()
     passAnswer_ = true;
     passCompletion_ = false;
     withhold_ = false;
+    holdCommit_ = false;
     armed_ = true;
 }
 
@@ -212,6 +214,7 @@ void LineCutter::cutAfterNextCommitCompletion(bool serverStops)
     passCompletion_ = true;
     farewell_ = serverStops;
     withhold_ = false;
+    holdCommit_ = false;
     armed_ = true;
 }
 
@@ -221,7 +224,15 @@ void LineCutter::cutAtNextCommit()
     passAnswer_ = false;
     passCompletion_ = false;
     withhold_ = true;
+    holdCommit_ = false;
     armed_ = true;
+}
+
+void LineCutter::holdAtNextCommit()
+{
+    cutAtNextCommit();
+    held_ = false;
+    holdCommit_ = true;
 }
 
 void LineCutter::cutAtNext(const QByteArray &text, int passing)
@@ -290,6 +301,11 @@ void LineCutter::relay(int client)
                 break;
             }
             if (watch.feed(buffer, n) && !cutting && armed_.exchange(false)) {
+                if (holdCommit_) {
+                    holding = true;
+                    held_ = true;
+                    continue;
+                }
                 if (withhold_) {
                     cut_ = true;
                     break;

@@ -61,6 +61,10 @@ public:
     // whatever it sends together with it), so the server rolls its transaction back and the program waits in vain
     // for an answer.
     void cutAtNextCommit();
+    // As cutAtNextCommit, but the line stays up: the COMMIT (with whatever is sent together with it) is kept from the
+    // server, which meanwhile sees its session wait idle inside the transaction; what the server sends still reaches
+    // the program, until the server ends the connection. held() tells when the COMMIT is kept.
+    void holdAtNextCommit();
     // Whether a connection was dropped by an armed cut since it was armed.
     bool cut() const { return cut_.load(); }
     // While on, a new connection is dropped at once, as a server that is still away: a reconnection fails.
@@ -85,6 +89,7 @@ private:
     std::atomic<bool> passCompletion_{false}; // the armed cut passes the answer up to the COMMIT's completion
     std::atomic<bool> farewell_{false};       // and then the stopping server's fatal error
     std::atomic<bool> withhold_{false}; // the armed cut drops the COMMIT itself
+    std::atomic<bool> holdCommit_{false}; // the armed cut keeps the COMMIT from the server, the line up
     std::atomic<bool> refusing_{false};
     std::atomic<bool> keepServer_{false};
     std::atomic<bool> cutAtText_{false};

@@ -76,10 +76,12 @@ protected:
 
 } // namespace
 
-// A 确认 whose line died after the sale was locked and stamped, before its COMMIT: the till is told that it cannot
-// tell whether the payment was stored. The server ends the dead session within about a minute and rolls it back,
-// whatever stands between (it ends a session idle inside its transaction for a minute), so once the line is back the
-// next 确认 settles the sale (after saying once that the connection was lost, where the till's own line was given up).
+// A 确认 whose line died after the sale was locked and stamped, before its COMMIT. The server ends the dead session
+// within about a minute and rolls it back, whatever stands between (it ends a session idle inside its transaction for
+// a minute), so once the line is back the next 确认 settles the sale (after saying once that the connection was lost,
+// where the till's own line was given up). The dying 确认 is told what is known: on a line back before the minute,
+// the server's ending of the session reaches it (the server ended a transaction that waited a minute, nothing saved);
+// on a line still dead when the till gives it up, it cannot tell whether the payment was stored.
 // Without that limit the sale stays held by the dead session: behind a forwarder for as long as the forwarder lives,
 // and on a direct line that comes back just before the server gives it up, until the server's probes find it gone.
 TEST_P(TillOnASilentLine, TheNextConfirmSettlesTheSaleOnceTheLineIsBack)
@@ -173,7 +175,9 @@ TEST_P(TillOnASilentLine, TheNextConfirmSettlesTheSaleOnceTheLineIsBack)
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*ended - died).count();
         EXPECT_LE(seconds, 75) << "the dying 确认 was told " << seconds << " s after the line died";
     }
-    EXPECT_EQ(told, "提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
+    EXPECT_EQ(told, GetParam().backAfter < 60
+                        ? "数据库服务器结束了一个等待超过一分钟的事务，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。"
+                        : "提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, TillOnASilentLine, ::testing::ValuesIn(kLines),

@@ -1220,6 +1220,39 @@ TEST_F(TillCutLineTest, ALineSavedBeforeTheLineDroppedIsNeverReportedUnsaved)
     EXPECT_EQ(db::fmtNum(w->ADOQ3->value(QStringLiteral("amount"))), "1");
 }
 
+// The server ends the till's session because its transaction waited idle past the server's limit (here 1 s in place
+// of the minute) before the line's COMMIT reached it (the relay keeps the COMMIT back): the server rolled the line back
+// first. The till says that the server ended a transaction that waited a minute and that nothing was saved, never
+// that it cannot tell; nothing is posted, and pressed again the line is posted once.
+TEST_F(TillCutLineTest, ALineWhoseSessionTheServerEndedBeforeItsCommitIsNotSavedAndPostsOnceAgain)
+{
+    auto w = saleWindow();
+    vextest::click(w->BitBtn_new);
+    sell(w.get(), "A1", "1"); // the sale and its number exist
+    const QString no = w->Edit_billno->text();
+    ASSERT_EQ(stockOf("B1"), "10");
+    db::scalar(DM->ADOConnection, "SELECT set_config('idle_in_transaction_session_timeout', '1000', false)");
+    take(w.get(), "B1", "1");
+    cutter_->holdAtNextCommit();
+    script().clear();
+    vextest::click(w->BitBtn_Add);
+    EXPECT_TRUE(cutter_->held());
+    EXPECT_EQ(script().texts(), QStringList{QStringLiteral("数据库服务器结束了一个等待超过一分钟的事务，本次操作没有完成，"
+                                                           "也没有保存任何数据；再次操作时将重新连接。")});
+    EXPECT_EQ(stockOf("B1"), "10");
+    EXPECT_EQ(amountOnSale(no, "B1"), "");
+    // Pressed again, on a session opened anew (with the minute's limit back): the line is posted once.
+    if (w->Edit_cl_bh->text().isEmpty())
+        take(w.get(), "B1", "1");
+    script().clear();
+    vextest::click(w->BitBtn_Add);
+    EXPECT_TRUE(script().texts().isEmpty()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(stockOf("B1"), "9");
+    EXPECT_EQ(amountOnSale(no, "B1"), "1");
+    EXPECT_EQ(db::scalar(DM->ADOConnection, "SELECT current_setting('idle_in_transaction_session_timeout')").toString(),
+              "1min");
+}
+
 TEST_F(TillTest, LineChecksComeBeforeTheNumberAndAnEmptyNumberNeverPosts)
 {
     auto w = saleWindow();

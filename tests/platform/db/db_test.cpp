@@ -1063,15 +1063,16 @@ TEST_F(DbLayer, APostgresLineIsGivenUpWithinAboutAMinuteOfSilence)
 }
 
 // The server ends a session that waited idle inside its transaction past the limit (as when its line died behind a
-// forwarder). The write's next statement is told that the connection was lost and nothing was saved; a COMMIT on its
-// way alone, or with writes held for it, is told that nobody can say whether it was saved. Either way the next use
-// reconnects, with the limit of a minute back.
+// forwarder), and rolls the transaction back as it does. Whatever meets the ended session next — a statement, the
+// COMMIT alone, with writes held for it or with a last step's statements — is told that the server ended a
+// transaction that waited a minute and that nothing was saved (never that the outcome is unknown: the COMMIT came
+// after the rollback), and nothing is stored. The next use reconnects, with the limit of a minute back.
 TEST_F(DbLayer, ASessionEndedForIdlingInItsTransactionIsALostConnection)
 {
     if (d.engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "PostgreSQL: the server ends the session";
-    const QString lost = QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。");
-    const QString unknown = QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
+    const QString ended = QStringLiteral("数据库服务器结束了一个等待超过一分钟的事务，本次操作没有完成，也没有保存任何数据；"
+                                         "再次操作时将重新连接。");
     const QSqlDatabase c = d.openAnother("idle");
     const db::Statement second{QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)"), {2, QStringLiteral("b")}};
     // What meets the ended session after the write's wait.
@@ -1079,16 +1080,11 @@ TEST_F(DbLayer, ASessionEndedForIdlingInItsTransactionIsALostConnection)
         const char *what;
         std::function<void()> after; // the rest of the write's work; then its COMMIT
         std::function<void()> last;  // its last step, with which the COMMIT goes
-        db::ErrorKind kind;
-        QString told;
     } cases[] = {
-        {"a statement", [&] { db::scalar(c, "SELECT COUNT(*) FROM t"); }, nullptr, db::ErrorKind::ConnectionLost, lost},
-        {"the COMMIT", [] {}, nullptr, db::ErrorKind::CommitUnknown, unknown},
-        {"a write held for the COMMIT", [&] { db::holdWrite(c, second); }, nullptr, db::ErrorKind::CommitUnknown,
-         unknown},
-        // The first of them meets the ended session, so none of them ran, the COMMIT neither.
-        {"statements sent with the COMMIT", [] {}, [&] { db::runGuarded(c, {second}); }, db::ErrorKind::ConnectionLost,
-         lost},
+        {"a statement", [&] { db::scalar(c, "SELECT COUNT(*) FROM t"); }, nullptr},
+        {"the COMMIT", [] {}, nullptr},
+        {"a write held for the COMMIT", [&] { db::holdWrite(c, second); }, nullptr},
+        {"statements sent with the COMMIT", [] {}, [&] { db::runGuarded(c, {second}); }},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
@@ -1099,15 +1095,16 @@ TEST_F(DbLayer, ASessionEndedForIdlingInItsTransactionIsALostConnection)
             QThread::msleep(1500);
             k.after();
         };
-        try {
+        const db::WriteOutcome outcome = db::Write::outcome([&] {
             if (k.last)
                 db::Write(c).run(work, k.last);
             else
                 db::Write(c).run(work);
-            ADD_FAILURE() << "the write was saved";
-        } catch (const db::Error &e) {
-            EXPECT_EQ(e.kind(), k.kind) << e.cause().toStdString();
-            EXPECT_EQ(e.text(), k.told) << e.cause().toStdString();
+        });
+        EXPECT_EQ(outcome.saved(), db::Saved::No);
+        if (const db::Error *e = outcome.error()) {
+            EXPECT_EQ(e->kind(), db::ErrorKind::ConnectionLost) << e->cause().toStdString();
+            EXPECT_EQ(e->text(), ended) << e->cause().toStdString();
         }
         EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 0); // opened again
         EXPECT_EQ(db::scalar(c, "SELECT current_setting('idle_in_transaction_session_timeout')").toString(), "1min");
