@@ -168,6 +168,12 @@ const std::vector<SiteWithoutRows> &sitesWithoutDoorRows()
         {"cheque/data.cpp", "TData::createTables",
          "the cheque program's own file is given its tables as the program opens it, before any window shows; a "
          "failure ends the start with its message"},
+        {"database/accountsets/client_sessions.cpp", "endLeftClientSessions",
+         "the workstation's own note of a backup's or restore's server session still to end: a note not removed is "
+         "looked for again at the next connection; nothing the user was told depends on it"},
+        {"database/accountsets/client_sessions.cpp", "keepLeft",
+         "the workstation's own note of a backup's or restore's server session still to end (see "
+         "endLeftClientSessions); a note the file cannot keep is logged, as the settings file's other failures are"},
         {"database/accountsets/invariants.cpp", "repairStock",
          "vexdb check --repair, a command: what it stored before a refused COMMIT or a lost line is told by the "
          "command and tested so (Catalogues.VexdbRepairStoppedBy…)"},
