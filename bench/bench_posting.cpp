@@ -29,6 +29,7 @@
 #include "database/procedures/procedures.h"
 #include "platform/db/pg_direct.h"
 #include "platform/db/procs.h"
+#include "platform/db/sqlite_direct.h"
 #include "platform/db/write.h"
 #include "tests/support/seeding.h"
 #include "tests/support/support.h"
@@ -39,7 +40,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSqlDriver>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -214,8 +215,10 @@ void BM_RawStatements(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * postingLines());
 }
 
-// The floor of SQLite posting: the rows BM_RawStatements writes, through SQLite's C interface on the same connection,
-// every statement prepared once and bound anew for each row.
+// The floor of SQLite posting: the rows BM_RawStatements writes, through SQLite's C interface, every statement
+// prepared once and bound anew for each row. The wall guards every connection the program opens and refuses such
+// writes on them, so the floor writes to a file of its own: a copy of the seeded set (its tables, indexes and rows,
+// by SQLite's backup) on a handle opened here, with the settings the program gives its connections.
 void BM_SqliteFloor(benchmark::State &state)
 {
     if (vextest::onPostgres()) {
@@ -227,7 +230,25 @@ void BM_SqliteFloor(benchmark::State &state)
         vextest::AccountSet set;
         const QSqlDatabase c = set.db();
         seedPosting(c);
-        sqlite3 *h = *static_cast<sqlite3 *const *>(c.driver()->handle().constData());
+        const QTemporaryDir folder;
+        sqlite3 *h = nullptr;
+        if (sqlite3_open_v2(folder.filePath(QStringLiteral("floor.sqlite")).toUtf8().constData(), &h,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            != SQLITE_OK) {
+            state.SkipWithError(h ? sqlite3_errmsg(h) : "no SQLite handle");
+            sqlite3_close(h);
+            return;
+        }
+        sqlite3_db_config(h, SQLITE_DBCONFIG_LOOKASIDE, nullptr, 1200, 1000);
+        sqlite3_backup *copy = sqlite3_backup_init(h, "main", db::sqlite::handleOf(c), "main");
+        if (!copy || sqlite3_backup_step(copy, -1) != SQLITE_DONE || sqlite3_backup_finish(copy) != SQLITE_OK
+            || sqlite3_exec(h, "PRAGMA journal_mode=WAL; PRAGMA busy_timeout=10000; PRAGMA foreign_keys=OFF", nullptr,
+                            nullptr, nullptr)
+                   != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(h));
+            sqlite3_close(h);
+            return;
+        }
         std::vector<sqlite3_stmt *> prepared;
         auto prepare = [&](const char *sql) {
             sqlite3_stmt *st = nullptr;
@@ -336,6 +357,7 @@ void BM_SqliteFloor(benchmark::State &state)
         state.PauseTiming();
         for (sqlite3_stmt *st : prepared)
             sqlite3_finalize(st);
+        sqlite3_close(h);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * postingLines());

@@ -32,6 +32,9 @@ Figure figureOf(const QVariant &v)
     return d ? Figure{.units = d->raw()} : Figure{.beyond = true};
 }
 
+// The gap two figures may have, in units of the scale.
+int64_t allowedGap(Within within) { return within == Within::HalfCent ? Decimal::Scale / 200 : 0; }
+
 // Whether two figures differ by more than `within` allows; never when one is NULL (as SQL's comparison).
 bool differ(const Figure &a, const Figure &b, Within within)
 {
@@ -40,15 +43,41 @@ bool differ(const Figure &a, const Figure &b, Within within)
     if (a.beyond || b.beyond)
         return true;
     const __int128 gap = a.units > b.units ? a.units - b.units : b.units - a.units;
-    return gap > (within == Within::HalfCent ? Decimal::Scale / 200 : 0);
+    return gap > allowedGap(within);
 }
 
 // The month-end balances the book-stock reports read equal the ledger: in one pass, the ledger's sums per goods,
 // room and month (room '' over every room) and the month-end rows in one stream per goods and room, in month order
 // with a month's sums before its month-end row, so that the running sum at a month-end row is its goods' balance up
-// to that month's end. The running sums are added here, exactly. Each line names the row, in the order of the rows.
+// to that month's end. Each line names the row, in the order of the rows. On PostgreSQL the running sums are the
+// statement's window sums and it gives only the rows out of step; on SQLite, whose exact sum is a text SQL cannot add
+// to or compare exactly, they are added and compared here.
 QStringList monthEndsOutOfStep(const QSqlDatabase &db)
 {
+    if (db::engineOf(db) == db::Engine::PostgreSQL) {
+        QStringList found;
+        db::Result q = db::exec(
+            db, QStringLiteral(
+                    "SELECT t.room_id || '/' || t.material_id || '/' || t.month FROM ("
+                    "SELECT u.material_id, u.room_id, u.month, u.end_id, u.eq, u.ec, SUM(u.q) OVER w AS q,"
+                    " SUM(u.c) OVER w AS c"
+                    " FROM (SELECT material_id, room_id, substr(book_date, 1, 7) AS month, 0 AS end_id, SUM(qty) AS q,"
+                    "       SUM(cb_money) AS c, 0 AS eq, 0 AS ec FROM store_move"
+                    "       WHERE book_date IS NOT NULL AND room_id <> '' GROUP BY material_id, room_id,"
+                    "       substr(book_date, 1, 7)"
+                    "       UNION ALL SELECT material_id, '', substr(book_date, 1, 7), 0, SUM(qty), SUM(cb_money), 0, 0"
+                    "       FROM store_move WHERE book_date IS NOT NULL GROUP BY material_id, substr(book_date, 1, 7)"
+                    "       UNION ALL SELECT material_id, room_id, month, id, 0, 0, qty, cb_money FROM store_month_end) u"
+                    " WINDOW w AS (PARTITION BY u.material_id, u.room_id ORDER BY u.month, u.end_id"
+                    " ROWS UNBOUNDED PRECEDING)) t"
+                    " WHERE t.end_id > 0 AND (%1 OR %2)"
+                    " ORDER BY t.end_id")
+                    .arg(figuresDifferInSql(QStringLiteral("t.eq"), QStringLiteral("t.q"), Within::Exact),
+                         figuresDifferInSql(QStringLiteral("t.ec"), QStringLiteral("t.c"), Within::Exact)));
+        while (q.next())
+            found << QStringLiteral("月末结存与出入库流水不符：%1").arg(q.value(0).toString());
+        return found;
+    }
     const QString sum = db::exactSumOf(db::engineOf(db), QStringLiteral("%1"));
     db::Result q = db::exec(
         db, QStringLiteral("SELECT u.material_id, u.room_id, u.month, u.end_id, u.q, u.c FROM ("
@@ -166,11 +195,30 @@ bool figuresDiffer(const QVariant &a, const QVariant &b, Within within)
     return differ(figureOf(a), figureOf(b), within);
 }
 
+QString figuresDifferInSql(const QString &a, const QString &b, Within within)
+{
+    return QStringLiteral("abs(%1 - %2) > %3").arg(a, b, Decimal::fromRaw(allowedGap(within)).toString());
+}
+
 QStringList findRuleRows(const QSqlDatabase &db, const QString &what, const QString &sql, const QVariantList &params,
                          const QList<Within> &pairs)
 {
     QStringList found;
-    db::Result q = db::exec(db, pairs.isEmpty() ? sql : withExactSums(db, sql), params);
+    QString text = pairs.isEmpty() ? sql : withExactSums(db, sql);
+    if (!pairs.isEmpty() && db::engineOf(db) == db::Engine::PostgreSQL) {
+        // The statement gives only the rows the loop below finds wrong: the snapshot does not wait while the program
+        // reads every row, and the rows it gives are judged below all the same.
+        QStringList columns = {QStringLiteral("c0"), QStringLiteral("c1")};
+        QStringList wrong = {QStringLiteral("r.c1 <> 0")};
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            const QString a = QStringLiteral("a%1").arg(i), b = QStringLiteral("b%1").arg(i);
+            columns << a << b;
+            wrong << figuresDifferInSql(QStringLiteral("r.") + a, QStringLiteral("r.") + b, pairs.at(i));
+        }
+        text = QStringLiteral("SELECT * FROM (%1) AS r(%2) WHERE %3")
+                   .arg(text, columns.join(QStringLiteral(", ")), wrong.join(QStringLiteral(" OR ")));
+    }
+    db::Result q = db::exec(db, text, params);
     while (q.next()) {
         bool wrong = pairs.isEmpty() || q.value(1).toLongLong() != 0;
         for (qsizetype i = 0; !wrong && i < pairs.size(); ++i)

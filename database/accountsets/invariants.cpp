@@ -166,20 +166,25 @@ QStringList sourcesReceivedOverSent(const QSqlDatabase &db)
 {
     QVariantList p;
     const QString named = bills::namesSourceSql(QStringLiteral("b"), QStringLiteral("s"), &p);
-    // The quantities are added by the exact sum and compared here, where its sums are read exactly.
+    // The quantities are added by the exact sum and compared here, where its sums are read exactly; on PostgreSQL,
+    // whose sums are exact, the statement gives only the goods received over what was sent.
+    const QString sent = QStringLiteral("COALESCE((SELECT SUM(x.amount) FROM store_bill_list x WHERE x.bill_id = t.src"
+                                        " AND x.material_id = l.material_id), 0)");
     QSqlQuery q = sql::exec(
         db,
         withExactSums(db,
                       QStringLiteral(
-                          "SELECT t.src || '/' || l.material_id, SUM(l.amount), COALESCE((SELECT SUM(x.amount) FROM "
-                          "store_bill_list x WHERE x.bill_id = t.src AND x.material_id = l.material_id), 0) FROM ("
+                          "SELECT t.src || '/' || l.material_id, SUM(l.amount), %2 FROM ("
                           "SELECT taken_bill_id AS src, bill_id AS taker FROM store_bill WHERE taken_bill_id IS NOT NULL"
                           " AND taken_bill_id <> bill_id"
                           " UNION SELECT s.bill_id, b.bill_id FROM store_bill s JOIN store_bill b ON %1) t"
                           " JOIN store_bill_list l ON l.bill_id = t.taker"
-                          " GROUP BY t.src, l.material_id"
+                          " GROUP BY t.src, l.material_id%3"
                           " ORDER BY t.src, l.material_id")
-                          .arg(named)),
+                          .arg(named, sent,
+                               db::engineOf(db) == db::Engine::PostgreSQL
+                                   ? QStringLiteral(" HAVING SUM(l.amount) > ") + sent
+                                   : QString())),
         p);
     QStringList out;
     while (q.next()) {
@@ -199,12 +204,22 @@ QStringList sourcesReceivedOverSent(const QSqlDatabase &db)
 QStringList paymentsOutOfStep(const QSqlDatabase &db)
 {
     QStringList out;
-    // The payments are added by the exact sum, and what is owed is worked out and compared here, exactly.
+    // The payments are added by the exact sum, and what is owed is worked out and compared here, exactly; on
+    // PostgreSQL, whose sums are exact, the statement gives only the bills out of step.
+    const QString outOfStep =
+        db::engineOf(db) == db::Engine::PostgreSQL
+            ? QStringLiteral(" WHERE %1 OR %2")
+                  .arg(figuresDifferInSql(QStringLiteral("COALESCE(b.jzbfje, 0)"), QStringLiteral("o.paid"),
+                                          Within::HalfCent),
+                       figuresDifferInSql(QStringLiteral("COALESCE(b.wjzbfje, 0)"),
+                                          QStringLiteral("(COALESCE(b.total_money, 0) - o.paid)"), Within::HalfCent))
+            : QString();
     QSqlQuery off = sql::exec(
         db, withExactSums(db, QStringLiteral("SELECT b.bill_id, COALESCE(b.jzbfje, 0), o.paid, COALESCE(b.wjzbfje, 0), "
                                              "COALESCE(b.total_money, 0) FROM store_bill b JOIN (SELECT bill_no, "
                                              "SUM(givepart_money) AS paid FROM owe_money_list GROUP BY bill_no) o "
-                                             "ON o.bill_no = b.bill_id ORDER BY b.bill_id")));
+                                             "ON o.bill_no = b.bill_id%1 ORDER BY b.bill_id")
+                                  .arg(outOfStep)));
     while (off.next()) {
         const QVariant paid = off.value(2);
         if (paid.isNull())

@@ -76,6 +76,11 @@ TEST_F(StockTest, CheckComparesMonthEndBalancesWithTheLedger)
          "UPDATE store_month_end SET cb_money = cb_money + 0.01 WHERE material_id = 'A1' AND room_id = '' AND month = ?",
          {y + "-02"},
          {findsOff + "/A1/" + y + "-02"}},
+        {"a month-end row off by the last decimal of its value",
+         "UPDATE store_month_end SET cb_money = cb_money + 0.0001 WHERE material_id = 'A1' AND room_id = 'K1' AND "
+         "month = ?",
+         {y + "-03"},
+         {findsOff + "K1/A1/" + y + "-03"}},
         {"a month-end row of the year before off",
          "UPDATE store_month_end SET qty = 2 WHERE material_id = 'A2' AND room_id = 'K1' AND month = ?",
          {last + "-12"},
@@ -125,6 +130,46 @@ TEST_F(StockTest, CheckComparesMonthEndBalancesWithTheLedger)
             if (f.startsWith(findsOff))
                 off << f;
         EXPECT_EQ(off, balancesByDefinition(db()));
+        tx.rollback();
+    }
+}
+
+// Each figure the check compares is judged by its own allowance, alike on either engine: a bill's total and a batch
+// summary's money may be half a cent from their lines' sums, a goods' stock value not by its last decimal; a summary
+// whose lines are gone is wrong whatever its figures. Each case changes one figure in a transaction of its own.
+TEST_F(StockTest, CheckJudgesEachFigureByItsAllowance)
+{
+    ASSERT_EQ(post("jxc_cgrk1", "R1", "K1", "B1", "10", "5", "P1", day(1, 5)), "");
+    ASSERT_EQ(post("jxc_spls1", "S1", "K1", "B1", "3", "9", "P1", day(2, 5)), "");
+    ASSERT_EQ(accountsets::checkInvariants(db()), QStringList());
+    const QString total = QStringLiteral("单据金额与明细合计不符：");
+    const QString summary = QStringLiteral("批次汇总与明细不符：");
+    const QString goods = QStringLiteral("商品库存合计与各库房库存不符：");
+    const struct {
+        const char *what, *change;
+        QStringList found;
+    } cases[] = {
+        {"a bill's total half a cent over its lines",
+         "UPDATE store_bill SET total_money = total_money + 0.005 WHERE bill_id = 'S1'", {}},
+        {"a bill's total more than half a cent over its lines",
+         "UPDATE store_bill SET total_money = total_money + 0.0051 WHERE bill_id = 'S1'", {total + "S1"}},
+        {"a summary's money half a cent under its lines",
+         "UPDATE store_bill_list_pchz SET fact_money = fact_money - 0.005 WHERE bill_id = 'S1'", {}},
+        {"a summary's money more than half a cent under its lines",
+         "UPDATE store_bill_list_pchz SET fact_money = fact_money - 0.0051 WHERE bill_id = 'S1'", {summary + "S1/B1"}},
+        {"a summary whose lines are gone", "DELETE FROM store_bill_list WHERE bill_id = 'S1'", {summary + "S1/B1"}},
+        {"a goods' stock value off by its last decimal",
+         "UPDATE material_list SET kc_money = kc_money + 0.0001 WHERE material_id = 'B1'", {goods + "B1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Transaction tx(db());
+        vextest::seed(db(), c.change);
+        QStringList found;
+        for (const QString &p : accountsets::checkInvariants(db()))
+            if (p.startsWith(total) || p.startsWith(summary) || p.startsWith(goods))
+                found << p;
+        EXPECT_EQ(found, c.found);
         tx.rollback();
     }
 }
