@@ -18,6 +18,7 @@
 #include "tests/support/door_windows.h"
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
+#include "tests/support/table_holder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -737,16 +738,10 @@ TEST_F(Catalogues, VexdbCheckOfASetARestoreHoldsSaysItIsBusy)
         GTEST_SKIP() << "PostgreSQL: a table held whole by another session";
     ASSERT_EQ(vexdb::run(QStringList{"create", setA, "--name", "一号", "--password", "pw", "--connection", connectionString()}), 0);
     const db::ConnectionSpec at = accountsets::Catalogue(spec).setSpec(setA);
-    const std::unique_ptr<PGconn, decltype(&PQfinish)> holder(
-        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4 application_name=pg_restore")
-                        .arg(at.host).arg(at.port).arg(at.user, at.database).toUtf8().constData()),
-        &PQfinish);
-    PQclear(PQexec(holder.get(), "BEGIN"));
-    PGresult *r = PQexec(holder.get(), "LOCK TABLE db_version, sys_user IN ACCESS EXCLUSIVE MODE");
-    ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(holder.get());
-    PQclear(r);
+    vextest::TableHolder holder(at, QStringLiteral("pg_restore"), "db_version, sys_user");
+    ASSERT_TRUE(holder.held()) << holder.whyNot().toStdString();
     const VexdbRun run = runVexdb({"check", setA, "--connection", connectionString()});
-    PQclear(PQexec(holder.get(), "ROLLBACK"));
+    holder.letGo();
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains("数据正被其他工作站使用，请稍后重试")) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains("损坏") || run.err.contains("不是帐套")) << run.err.toStdString();

@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 #include "tests/support/private_server.h"
 #include "tests/support/seeding.h"
+#include "tests/support/table_holder.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -452,15 +453,8 @@ TEST_F(Login, ASessionARestoreLeftOnTheServerIsEndedAtTheNextLogin)
     const db::ConnectionSpec at = db::ConnectionSpec::parse(env->linkSource());
     const QString left = accountsets::clientSessionName(QStringLiteral("pg_restore"));
     // The run's session, left idle inside its transaction with a table locked, as a forwarder keeps it.
-    const std::unique_ptr<PGconn, decltype(&PQfinish)> session(
-        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4 application_name=%5")
-                        .arg(at.host).arg(at.port).arg(at.user, at.database, left)
-                        .toUtf8()
-                        .constData()),
-        &PQfinish);
-    PQclear(PQexec(session.get(), "BEGIN"));
-    PQclear(PQexec(session.get(), "LOCK TABLE db_version IN ACCESS EXCLUSIVE MODE"));
-    ASSERT_EQ(PQtransactionStatus(session.get()), PQTRANS_INTRANS) << PQerrorMessage(session.get());
+    const vextest::TableHolder session(at, left, "db_version");
+    ASSERT_TRUE(session.held()) << session.whyNot().toStdString();
     {
         QSqlDatabase local = localfiles::openWorkstation("ws_test");
         vextest::seed(local, "INSERT INTO left_sessions (name, host, port) VALUES (?, ?, ?), (?, ?, ?)",
@@ -472,7 +466,7 @@ TEST_F(Login, ASessionARestoreLeftOnTheServerIsEndedAtTheNextLogin)
     EXPECT_EQ(db::scalar(DM->ADOConnection, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ?", {left})
                   .toInt(),
               0);
-    PGresult *r = PQexec(session.get(), "SELECT 1");
+    PGresult *r = PQexec(session.connection(), "SELECT 1");
     EXPECT_NE(PQresultStatus(r), PGRES_TUPLES_OK) << "the left session still answers";
     PQclear(r);
     QStringList kept;
@@ -493,15 +487,8 @@ TEST_F(Login, ASetAnotherWorkstationsRestoreHoldsIsToldBusy)
         GTEST_SKIP() << "a server's sessions";
     demoOnly();
     const db::ConnectionSpec at = db::ConnectionSpec::parse(env->linkSource());
-    const std::unique_ptr<PGconn, decltype(&PQfinish)> restore(
-        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4 application_name=pg_restore")
-                        .arg(at.host).arg(at.port).arg(at.user, at.database)
-                        .toUtf8()
-                        .constData()),
-        &PQfinish);
-    PQclear(PQexec(restore.get(), "BEGIN"));
-    PQclear(PQexec(restore.get(), "LOCK TABLE db_version IN ACCESS EXCLUSIVE MODE"));
-    ASSERT_EQ(PQtransactionStatus(restore.get()), PQTRANS_INTRANS) << PQerrorMessage(restore.get());
+    const vextest::TableHolder restore(at, QStringLiteral("pg_restore"), "db_version");
+    ASSERT_TRUE(restore.held()) << restore.whyNot().toStdString();
     const int timeout = db::lockTimeout();
     db::setLockTimeout(1000); // the login's connection is opened under the shorter limit
     start();

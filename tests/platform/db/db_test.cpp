@@ -11,6 +11,7 @@
 #include "tests/support/caught_messages.h"
 #include "tests/support/support.h"
 #include "tests/support/seeding.h"
+#include "tests/support/table_holder.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -919,19 +920,8 @@ TEST_F(DbLayer, AReadOfATableAnotherSessionHoldsWholeEndsBusyWithinTheLimit)
     if (d.engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "PostgreSQL: table locks and lock_timeout";
     vextest::seed(d.db(), "INSERT INTO t (id, name) VALUES (1, 'a')");
-    const db::ConnectionSpec at = d.spec();
-    const std::unique_ptr<PGconn, decltype(&PQfinish)> holder(
-        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-                        .arg(at.host).arg(at.port).arg(at.user, at.database).toUtf8().constData()),
-        &PQfinish);
-    const auto holderRan = [&](const char *sql) {
-        PGresult *r = PQexec(holder.get(), sql);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        return ok;
-    };
-    ASSERT_TRUE(holderRan("BEGIN") && holderRan("LOCK TABLE t IN ACCESS EXCLUSIVE MODE"))
-        << PQerrorMessage(holder.get());
+    vextest::TableHolder holder(d.spec(), QStringLiteral("holder"), "t");
+    ASSERT_TRUE(holder.held()) << holder.whyNot().toStdString();
     // The other session lets go once the read has ended, or after 8 s, so a read that waits without limit ends too,
     // and shows here.
     std::atomic<bool> readEnded{false};
@@ -940,7 +930,7 @@ TEST_F(DbLayer, AReadOfATableAnotherSessionHoldsWholeEndsBusyWithinTheLimit)
         held.start();
         while (!readEnded && held.elapsed() < 8000)
             QThread::msleep(50);
-        holderRan("ROLLBACK");
+        holder.letGo();
     });
     const int timeout = db::lockTimeout();
     db::setLockTimeout(1000);

@@ -15,6 +15,7 @@
 #include "tests/support/private_server.h"
 #include "tests/support/seeding.h"
 #include "tests/support/support.h"
+#include "tests/support/table_holder.h"
 
 #include <QDir>
 #include <QFile>
@@ -432,19 +433,8 @@ TEST_F(SilentLine, ABackupWhoseLineDiesEndsWithinAboutAMinute)
     const vextest::AccountSet set; // on this test's server
     const QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("set.bak"));
-    const db::ConnectionSpec at = set.spec();
-    const std::unique_ptr<PGconn, decltype(&PQfinish)> holder(
-        PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-                        .arg(at.host).arg(at.port).arg(at.user, at.database).toUtf8().constData()),
-        &PQfinish);
-    const auto holderRan = [&](const char *sql) {
-        PGresult *r = PQexec(holder.get(), sql);
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        return ok;
-    };
-    ASSERT_TRUE(holderRan("BEGIN") && holderRan("LOCK TABLE gz_bumen IN ACCESS EXCLUSIVE MODE"))
-        << PQerrorMessage(holder.get());
+    const vextest::TableHolder holder(set.spec(), QStringLiteral("holder"), "gz_bumen");
+    ASSERT_TRUE(holder.held()) << holder.whyNot().toStdString();
 
     std::mutex m;
     std::condition_variable changed;

@@ -20,6 +20,7 @@
 #include "tests/support/processes.h"
 #include "tests/support/released_sets.h"
 #include "tests/support/seeding.h"
+#include "tests/support/table_holder.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -74,6 +75,20 @@ protected:
             out << q.value(0).toString() + '=' + q.value(1).toString();
         return out.join(',');
     }
+    // The office alone on the set: the test's own connection leaves it, to come back (db::reconnectIfLost) afterwards.
+    void leaveTheSetTo(vextest::FaultyOffice &office)
+    {
+        QSqlDatabase own = db();
+        own.close();
+        db::detail::markLost(own);
+        for (int i = 0; i < 100 && db::scalar(office.connection(),
+                                              "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                              "current_database() AND pid <> pg_backend_pid() AND "
+                                              "backend_type = 'client backend'")
+                                           .toInt() > 0;
+             ++i)
+            QThread::msleep(50);
+    }
     QTemporaryDir dir_;
 };
 
@@ -103,35 +118,6 @@ public:
 private:
     rlimit previous_{};
     void (*previousSignal_)(int) = nullptr;
-};
-
-// A session of another workstation on the set (PostgreSQL) that holds a table as a long write does: ACCESS EXCLUSIVE,
-// in a transaction left open until it goes.
-class TableHolder {
-public:
-    TableHolder(const db::ConnectionSpec &set, const QString &program, const char *table)
-        : c_(PQconnectdb(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4 application_name=%5")
-                             .arg(set.host).arg(set.port).arg(set.user, set.database, program)
-                             .toUtf8()
-                             .constData()),
-             &PQfinish)
-    {
-        held_ = ran("BEGIN") && ran(QByteArray("LOCK TABLE ") + table + " IN ACCESS EXCLUSIVE MODE");
-    }
-    bool held() const { return held_; }
-    QString whyNot() const { return QString::fromUtf8(PQerrorMessage(c_.get())); }
-    void letGo() { ran("ROLLBACK"); }
-
-private:
-    bool ran(const QByteArray &sql)
-    {
-        PGresult *r = PQexec(c_.get(), sql.constData());
-        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-        PQclear(r);
-        return ok;
-    }
-    std::unique_ptr<PGconn, decltype(&PQfinish)> c_;
-    bool held_ = false;
 };
 
 // Another back office, as a program of its own: this test program run again with these set, it backs the set up to
@@ -600,9 +586,9 @@ TEST_F(BackupTest, ABackupEndedWithItsProgramLeavesNothingRunningAndTheNextOneRe
     };
     // The other office's backup is kept going until it is killed: on PostgreSQL a table another workstation holds
     // keeps its pg_dump waiting; on SQLite the office is stopped while it copies a set large enough to take a while.
-    std::unique_ptr<TableHolder> holder;
+    std::unique_ptr<vextest::TableHolder> holder;
     if (engine() == db::Engine::PostgreSQL) {
-        holder = std::make_unique<TableHolder>(set_->spec(), QStringLiteral("vextill"), "gz_bumen");
+        holder = std::make_unique<vextest::TableHolder>(set_->spec(), QStringLiteral("vextill"), "gz_bumen");
         ASSERT_TRUE(holder->held()) << holder->whyNot().toStdString();
     } else {
         vextest::seed(db(), "CREATE TABLE filler (x blob)");
@@ -681,7 +667,7 @@ TEST_F(BackupTest, ABackupHeldUpByAnotherWorkstationsTableEndsNamingIt)
 {
     if (engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "a SQLite backup copies the set whatever another program holds";
-    const TableHolder holder(set_->spec(), QStringLiteral("vextill"), "gz_bumen");
+    const vextest::TableHolder holder(set_->spec(), QStringLiteral("vextill"), "gz_bumen");
     ASSERT_TRUE(holder.held()) << holder.whyNot().toStdString();
     // What pg_dump's session was started with, read from the running program; a dump still waiting well past the
     // bound is ended here.
@@ -813,16 +799,7 @@ TEST_F(BackupTest, ARestoreWhoseCommitIsInDoubtSaysSoAndHowToTell)
         vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
         {
             vextest::FaultyOffice office(*set_);
-            // The office alone on the set: the test's own connection leaves it, to come back afterwards.
-            own.close();
-            db::detail::markLost(own);
-            for (int i = 0; i < 100 && db::scalar(office.connection(),
-                                                  "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
-                                                  "current_database() AND pid <> pg_backend_pid() AND "
-                                                  "backend_type = 'client backend'")
-                                               .toInt() > 0;
-                 ++i)
-                QThread::msleep(50);
+            leaveTheSetTo(office);
             c.arm(*office.line());
             ResetProgramEnd();
             script().clear();
@@ -889,16 +866,7 @@ TEST_F(BackupTest, ABackupOrRestoreWhoseLineDropsBehindAForwarderLeavesNoSession
         vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
         {
             vextest::FaultyOffice office(*set_);
-            // The office alone on the set: the test's own connection leaves it, to come back afterwards.
-            own.close();
-            db::detail::markLost(own);
-            for (int i = 0; i < 100 && db::scalar(office.connection(),
-                                                  "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
-                                                  "current_database() AND pid <> pg_backend_pid() AND "
-                                                  "backend_type = 'client backend'")
-                                               .toInt() > 0;
-                 ++i)
-                QThread::msleep(50);
+            leaveTheSetTo(office);
             office.line()->keepServerSide(true);
             c.arm(*office.line());
             ResetProgramEnd();
