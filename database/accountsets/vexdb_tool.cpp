@@ -233,6 +233,8 @@ void tellStoppedRepair(const accountsets::StockRepair &r, const QString &dbName,
               << " 种商品 " << r.stoppedAt << " 处停止。\n";
         if (e.kind() == db::ErrorKind::CommitUnknown)
             err() << "商品 " << r.stoppedAt << "：提交时与数据库服务器的连接断开，无法确定它的重新计算是否已经保存。\n";
+        else if (db::endedForIdling(e))
+            err() << "商品 " << r.stoppedAt << " 的重新计算没有保存：数据库服务器结束了一个等待超过一分钟的事务。\n";
         else if (e.kind() == db::ErrorKind::ConnectionLost)
             err() << "商品 " << r.stoppedAt << " 的重新计算没有保存：与数据库服务器的连接已断开。\n";
         else
@@ -255,6 +257,8 @@ bool lineLost(const db::Error &e)
 // Why a step of the check stopped, in the user's words (the driver's are in the log).
 QString whyStopped(const db::Error &e)
 {
+    if (db::endedForIdling(e))
+        return QStringLiteral("数据库服务器结束了一个等待超过一分钟的读取");
     return lineLost(e) ? QStringLiteral("与数据库服务器的连接断开了") : e.text();
 }
 
@@ -288,7 +292,9 @@ void tellStoppedCheck(const QString &head, const CheckProgress &p, const db::Err
     } else {
         err() << "还没有检查任何数据。";
     }
-    if (lineLost(e))
+    if (db::endedForIdling(e))
+        err() << "请再次运行 vexdb check " << dbName << "。";
+    else if (lineLost(e))
         err() << "请在连接恢复后再次运行 vexdb check " << dbName << "。";
     err() << "\n";
 }

@@ -395,4 +395,9 @@ void reconnectIfLost(const QSqlDatabase &db)
     sendHeld(db);
 }
 
+bool endedForIdling(const Error &e)
+{
+    return e.kind() == ErrorKind::ConnectionLost && e.nativeCode() == QLatin1String(kIdleTransactionEnded);
+}
+
 } // namespace db

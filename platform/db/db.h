@@ -264,6 +264,10 @@ private:
     bool cached_ = false;
 };
 
+// Whether a lost connection was the server ending a session whose transaction waited idle past the server's limit
+// (a minute): the server rolled that transaction back, and the line itself may be well.
+bool endedForIdling(const Error &e);
+
 // One statement with positional parameters ("?"), executed at once. Throws Error.
 Result exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 // First column of the first row, or an invalid QVariant when there is no row.

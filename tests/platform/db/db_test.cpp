@@ -1095,6 +1095,7 @@ TEST_F(DbLayer, ASessionEndedForIdlingInItsTransactionIsALostConnection)
         if (const db::Error *e = outcome.error()) {
             EXPECT_EQ(e->kind(), db::ErrorKind::ConnectionLost) << e->cause().toStdString();
             EXPECT_EQ(e->text(), ended) << e->cause().toStdString();
+            EXPECT_TRUE(db::endedForIdling(*e)) << e->cause().toStdString(); // as vexdb words it
         }
         EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t").toInt(), 0); // opened again
         EXPECT_EQ(db::scalar(c, "SELECT current_setting('idle_in_transaction_session_timeout')").toString(), "1min");
