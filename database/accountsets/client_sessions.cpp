@@ -103,12 +103,7 @@ QString clientSessionName(const QString &program)
 
 ClientSessionEnd endClientSession(const QSqlDatabase &db, const QString &name)
 {
-    db::ConnectionSpec spec;
-    spec.driver = QStringLiteral("QPSQL");
-    spec.host = db.hostName();
-    spec.port = db.port();
-    spec.user = db.userName();
-    spec.database = db.databaseName();
+    const db::ConnectionSpec spec = db::ConnectionSpec::of(db);
     ClientSessionEnd end = ClientSessionEnd::Left;
     try {
         end = endSessionsNamed(db::open(spec, kEnding), name);

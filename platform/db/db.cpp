@@ -92,6 +92,19 @@ ConnectionSpec ConnectionSpec::parse(const QString &text)
     return s;
 }
 
+ConnectionSpec ConnectionSpec::of(const QSqlDatabase &db)
+{
+    ConnectionSpec s;
+    s.driver = db.driverName();
+    s.database = db.databaseName();
+    if (s.engine() == Engine::PostgreSQL) {
+        s.host = db.hostName();
+        s.port = db.port() > 0 ? db.port() : s.port;
+        s.user = db.userName();
+    }
+    return s;
+}
+
 QString ConnectionSpec::toString() const
 {
     if (driver == "QSQLITE")

@@ -104,6 +104,8 @@ struct ConnectionSpec {
     QString catalog = QStringLiteral("msdb"); // PostgreSQL: the database that holds the account-set catalogue
 
     static ConnectionSpec parse(const QString &text); // throws Error on an unknown driver or a missing key
+    // What an open connection was opened with: its driver, file or database, and server, port and role.
+    static ConnectionSpec of(const QSqlDatabase &db);
     QString toString() const;
     Engine engine() const;
     bool isSqlite() const { return engine() == Engine::SQLite; }

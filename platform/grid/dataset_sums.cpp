@@ -36,20 +36,13 @@ QThreadPool *sumPool()
 
 std::optional<db::ConnectionSpec> BackgroundSums::reopened(const QSqlDatabase &db)
 {
-    db::ConnectionSpec spec;
-    spec.driver = db.driverName();
+    const db::ConnectionSpec spec = db::ConnectionSpec::of(db);
     if (db::engineOf(db) == db::Engine::SQLite) {
-        const QString path = db.databaseName();
+        const QString &path = spec.database;
         if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")) ||
             db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
             return std::nullopt;
-        spec.database = path;
-        return spec;
     }
-    spec.host = db.hostName();
-    spec.port = db.port() > 0 ? db.port() : spec.port;
-    spec.database = db.databaseName();
-    spec.user = db.userName();
     return spec;
 }
 

@@ -119,15 +119,9 @@ void loseConnection(const QSqlDatabase &db)
         return;
     }
     const QVariant pid = db::scalar(db, QStringLiteral("SELECT pg_backend_pid()"));
-    db::ConnectionSpec spec;
-    spec.driver = QStringLiteral("QPSQL");
-    spec.host = db.hostName();
-    spec.port = db.port();
-    spec.user = db.userName();
-    spec.database = db.databaseName();
     const QString name = QStringLiteral("vextest_connection_killer");
     {
-        QSqlDatabase killer = db::open(spec, name);
+        QSqlDatabase killer = db::open(db::ConnectionSpec::of(db), name);
         db::exec(killer, QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
     }
     db::close(name);
