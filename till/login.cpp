@@ -1,6 +1,7 @@
 #include "till/login.h"
 #include "till/logging.h"
 #include "database/accountsets/opening.h"
+#include "platform/db/set_exclusion.h"
 #include "database/schema/upgrade.h"
 #include "platform/sys/sys.h"
 #include "common/routines.h"
@@ -105,6 +106,7 @@ bool TForm_Login::connectServer()
     } catch (const db::Error &e) {
         qCWarning(lcTill, "till connection failed: %s", e.what());
         failure_ = e.text();
+        restoring_ = db::metRestore(e);
         return false;
     }
     const QString set = QStringLiteral("帐套“%1”（%2）").arg(ctx.AccountSetName.trimmed(), accountsets::describe(spec));
@@ -139,7 +141,9 @@ void TForm_Login::start()
         // The message says why, under the words every till knows; the settings window keeps the settings and says
         // it again above them.
         ui::info(kSystem, QStringLiteral("尝试连接数据库失败1！\n") + failure_);
-        if (!TForm_info::OpenAndSave(this, unreachableReason(failure_))) {
+        // A set another workstation is restoring: the settings are not at fault, and the till is started again once
+        // the restore is done.
+        if (restoring_ || !TForm_info::OpenAndSave(this, unreachableReason(failure_))) {
             RequestProgramEnd();
             reject();
             return;

@@ -46,6 +46,7 @@ private:
     bool connected_ = false;
     bool shownOnce_ = false;
     QString failure_; // why the last connection failed, in the user's words
+    bool restoring_ = false; // it failed as the set is being restored by another workstation
 };
 
 } // namespace till

@@ -1,5 +1,6 @@
 #include "database/accountsets/opening.h"
 #include "database/schema/schema.h"
+#include "platform/db/set_exclusion.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -38,14 +39,43 @@ QSqlDatabase openExisting(const db::ConnectionSpec &spec, const QString &connect
     // SQLite would make an empty file of a missing one; PostgreSQL says so itself, but in its own words.
     if (spec.isSqlite() && !QFileInfo(spec.sqlitePath()).isFile())
         throw db::Refusal(QString(), QStringLiteral("帐套%1不存在").arg(describe(spec)));
+    // A set another workstation's restore holds whole is not opened: nothing could be stored in it meanwhile, and what
+    // it shows is about to be replaced (set_exclusion.h). A SQLite file is looked at before it is opened, since the
+    // restore keeps every connection out of it; a PostgreSQL session, once it is on the set, so that a restore that
+    // begins meanwhile sees it and is refused.
+    if (spec.isSqlite() && db::heldWhole(spec.sqlitePath()))
+        throw db::Refusal(QString(), db::restoreUnderWayText());
+    QSqlDatabase db;
     try {
-        return db::open(spec, connectionName);
+        db = db::open(spec, connectionName);
     } catch (const db::Error &e) {
         // The server's refusal names the database, the server and why already.
         if (!spec.isSqlite())
             throw;
+        // A restore that took the file meanwhile kept the connection out.
+        if (e.kind() == db::ErrorKind::Busy && db::heldWhole(spec.sqlitePath()))
+            throw db::Refusal(QString(), db::restoreUnderWayText());
         throw db::Error(QStringLiteral("无法打开帐套%1：%2").arg(describe(spec), e.text()), e.code());
     }
+    if (spec.isSqlite())
+        return db;
+    const QString name = db.connectionName();
+    const auto closeIt = [&] {
+        db = QSqlDatabase();
+        db::close(name);
+    };
+    bool held = false;
+    try {
+        held = db::heldWhole(db);
+    } catch (const db::Error &) {
+        closeIt();
+        throw;
+    }
+    if (held) {
+        closeIt();
+        throw db::Refusal(QString(), db::restoreUnderWayText());
+    }
+    return db;
 }
 
 QStringList integrityProblems(const QSqlDatabase &db, bool quick)

@@ -72,11 +72,18 @@ void configure(const QSqlDatabase &db)
         // outside a transaction of the layer (a list's read) waits for a lock at most as long as a write does: a table
         // another session holds whole (a restore, an upgrade) ends the read as busy, told in words, instead of keeping
         // the window waiting without limit. Only lock waits are limited, never a statement's own time.
-        execRaw(db, QStringLiteral("SELECT set_config('client_min_messages', 'warning', false), "
-                                   "set_config('default_transaction_read_only', '%1', false), "
-                                   "set_config('lock_timeout', '%2ms', false)")
-                        .arg(exemptionOpenOn(db) ? QLatin1String("off") : QLatin1String("on"))
-                        .arg(lockTimeout()));
+        // A session opened while an exemption lasts allows writes from its start, with its share of the set
+        // (set_exclusion.h): none while a restore holds the set whole, and the connection is refused.
+        const bool exempt = exemptionOpenOn(db);
+        QVariant readOnly;
+        runOwn(db,
+               QStringLiteral("SELECT %1, set_config('client_min_messages', 'warning', false), "
+                              "set_config('lock_timeout', '%2ms', false)")
+                   .arg(exempt ? kSharedOnOpen : QStringLiteral("set_config('default_transaction_read_only', 'on', false)"))
+                   .arg(lockTimeout()),
+               nullptr, &readOnly);
+        if (exempt && readOnly.toString() != QLatin1String("off"))
+            throw restoreUnderWay(QStringLiteral("session settings"));
     }
 }
 
@@ -125,7 +132,13 @@ void ensureUsable(const QSqlDatabase &db)
         heldCount.fetchAndSubRelaxed(int(st.held.size()));
         st.held.clear(); // they were the dead transaction's
     }
-    configure(handle);
+    try {
+        configure(handle);
+    } catch (const Error &) {
+        // A session whose settings failed (a set a restore holds whole) is opened anew at the next use.
+        markLost(handle);
+        throw;
+    }
     qCInfo(lcDb) << "reconnected" << name;
 }
 
@@ -379,6 +392,12 @@ void raise(const QSqlDatabase &db, const QSqlError &failure, const QString &what
     // statement refused because the connection is closed carries no driver error at all.
     const QSqlError error = pg::withConnectionState(pg::handleOf(db), failure);
     const ErrorKind kind = db.isOpen() ? classify(error) : ErrorKind::ConnectionLost;
+    if (what == kWriteGuard && kind != ErrorKind::ConnectionLost) {
+        // The write transaction could not have its share of the set: a restore holds it whole.
+        const Error e = restoreUnderWay(what);
+        qCWarning(lcDb).noquote() << e.cause();
+        throw e;
+    }
     const Error e = makeError(error, what, kind, kind == ErrorKind::Other && diskFull(db, error));
     qCWarning(lcDb).noquote() << e.cause();
     if (kind == ErrorKind::ConnectionLost) {

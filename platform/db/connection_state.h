@@ -141,6 +141,19 @@ extern const QString kCallSavepoint;
 extern const QString kCallRelease;
 extern const QString kCallRollback;
 
+// ---- A set held whole (set_exclusion.cpp) ----
+// PostgreSQL: the share of the set's advisory lock a write transaction takes as it begins (it fails, SQLSTATE 22012,
+// while a restore holds the set whole); what a session runs as an exemption lets it write (its share, held until
+// kEndShareForWrites, and the read-only default off; answers 'held' and changes nothing while a restore holds the set);
+// and the same as a column of a new session's settings, for a session opened while an exemption lasts (it answers
+// 'on' and leaves the session read-only while a restore holds the set).
+extern const QString kWriteGuard;
+extern const QString kShareForWrites;
+extern const QString kEndShareForWrites;
+extern const QString kSharedOnOpen;
+// What a connection or a write that met a set held whole throws: its words (restoreUnderWayText), kind Busy, E21.
+Error restoreUnderWay(const QString &what);
+
 // ---- Connection and reconnection (connection.cpp) ----
 // Session settings of a freshly opened connection.
 void configure(const QSqlDatabase &db);

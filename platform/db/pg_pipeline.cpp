@@ -58,16 +58,19 @@ QList<Statement> takeHeld(const QSqlDatabase &db)
     l.unlock();
     // A transaction's BEGIN held for its first statement says READ ONLY itself, and allows writes when a Write or an
     // exemption is open on the connection as it goes to the server (an exemption may open after the transaction's
-    // begin).
-    if (held.first().sql == kBegin && writesPass(db))
+    // begin). A transaction that may write takes its share of the set after its settings, and fails with nothing of
+    // it run while a restore holds the set whole (set_exclusion.h).
+    if (held.first().sql == kBegin && writesPass(db)) {
         held.first().sql = kBeginWrite;
+        held.insert(held.size() > 1 && held.at(1).sql.startsWith(kBeginSettings) ? 2 : 1, Statement{kWriteGuard, {}});
+    }
     return held;
 }
 
 bool ownStatement(const QString &sql)
 {
     return sql == kBegin || sql == kBeginWrite || sql == kCallSavepoint || sql == kCallRelease || sql == kCallRollback
-           || sql.startsWith(kBeginSettings);
+           || sql == kWriteGuard || sql.startsWith(kBeginSettings);
 }
 
 const QString kBegin = QStringLiteral("BEGIN READ ONLY");

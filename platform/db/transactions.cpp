@@ -162,6 +162,18 @@ void begin(const QSqlDatabase &db)
             runOwn(db, settings, nullptr, &marker);
             if (marker.toString() == QLatin1String("probe"))
                 throw refusedMix(QStringLiteral("BEGIN"));
+            if (&beginText == &kBeginWrite) {
+                // The transaction's share of the set (set_exclusion.h); it is the layer's, so a refusal rolls it
+                // back with the layer's depth set.
+                setDepth(db, 1);
+                try {
+                    execRaw(db, kWriteGuard);
+                } catch (...) {
+                    rollback(db);
+                    throw;
+                }
+                return;
+            }
         }
     }
     setDepth(db, 1);

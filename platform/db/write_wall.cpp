@@ -665,15 +665,20 @@ ExemptWrites::ExemptWrites(const QSqlDatabase &db, Exemption entry) : db_(db), d
 {
     const bool first = !exemptionOn(driver_);
     exemptOn.append({driver_, buildsTables(entry)});
-    // The session allows writes while an exemption is open on it (its writes may run outside a transaction). A
-    // connection lost meanwhile is opened again first (a session opened while the exemption lasts allows writes
-    // from its start, configure).
+    // The session allows writes while an exemption is open on it (its writes may run outside a transaction), with
+    // its share of the set: none while a restore holds the set whole, and the exemption is refused
+    // (set_exclusion.h). A connection lost meanwhile is opened again first (a session opened while the exemption
+    // lasts allows writes from its start, configure).
     if (first && engineOf(db_) == Engine::PostgreSQL && db_.isOpen()) {
         try {
-            if (detail::isLost(db_))
+            if (detail::isLost(db_)) {
                 detail::ensureUsable(db_);
-            else
-                setSessionReadOnly(db_, false);
+            } else {
+                QVariant readOnly;
+                runOwn(db_, detail::kShareForWrites, nullptr, &readOnly);
+                if (readOnly.toString() != QLatin1String("off"))
+                    throw detail::restoreUnderWay(QStringLiteral("writes outside a Write"));
+            }
         } catch (...) {
             exemptOn.removeLast();
             throw;
@@ -691,9 +696,10 @@ ExemptWrites::~ExemptWrites()
     if (exemptionOn(driver_) || engineOf(db_) != Engine::PostgreSQL || !db_.isOpen() || detail::isLost(db_))
         return;
     try {
-        setSessionReadOnly(db_, true);
+        runOwn(db_, detail::kEndShareForWrites);
     } catch (const Error &e) {
-        // A session left allowing writes is set back before its next statement outside a Write (the door).
+        // A session left allowing writes is set back before its next statement outside a Write (the door); its share
+        // of the set goes with the session at the latest.
         qCWarning(lcDb).noquote() << "the session's read-only default not set back:" << e.cause();
     }
 }

@@ -1,6 +1,7 @@
 // The till driven as a cashier drives it: first start, login, sales, payment, receipt, the own-sales list, the side
 // windows, and what the till must refuse.
 #include "tests/till/till_fixture.h"
+#include "platform/db/set_exclusion.h"
 #include "tests/support/printed.h"
 #include "tests/support/line_cutter.h"
 #include "tests/support/other_workstation.h"
@@ -416,6 +417,33 @@ TEST_F(TillFlow, LoginRefusalsEndTheProgramWithTheirMessage)
         EXPECT_EQ(value("SELECT COUNT(*) FROM logtab").toInt(), 0);
         main_.reset();
     }
+}
+
+// A till started while another workstation restores its set is told so and ends, its settings left alone (they are
+// not at fault); started again afterwards, it logs in on the restored set.
+TEST_F(TillFlow, ATillStartedWhileARestoreHoldsTheSetIsToldSoAndEnds)
+{
+    configure(reachable());
+    {
+        const db::SetToItself whole(db(), [] { return QStringLiteral("others"); });
+        till::TForm_Main *m = startMain();
+        script().modal(logIn(kCashier, "123"));
+        m->start();
+        QApplication::processEvents();
+        EXPECT_TRUE(ProgramEndRequested());
+        EXPECT_EQ(script().texts(), QStringList{QStringLiteral("尝试连接数据库失败1！\n") + db::restoreUnderWayText()});
+        EXPECT_TRUE(script().unexpected().isEmpty()) << script().unexpected().join('|').toStdString();
+        main_.reset();
+    }
+    ResetProgramEnd();
+    script().clear();
+    till::TForm_Main *m = startMain();
+    script().modal(logIn(kCashier, "123"));
+    m->start();
+    QApplication::processEvents();
+    EXPECT_FALSE(ProgramEndRequested()) << script().texts().join('|').toStdString();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM logtab").toInt(), 1);
+    main_.reset();
 }
 
 // A chain's server that refuses the till. A till set up on it keeps its settings: the message and the settings window
