@@ -7,6 +7,7 @@
 #include "database/schema/upgrade.h"
 #include "platform/db/db.h"
 #include "platform/db/line_settings.h"
+#include "platform/db/set_exclusion.h"
 #include "platform/db/write_wall.h"
 #include "platform/sys/sys.h"
 
@@ -216,18 +217,18 @@ QStringList connectionArgs(const PgTarget &t)
     return args;
 }
 
-// Runs a client program against the set of the connection db (or only on a file). The program speaks English
+// How a client program's run ended: whether it succeeded, what it wrote out, and its own words on a failure.
+struct ClientRan {
+    bool ok = false;
+    QByteArray output;
+    QString words;
+};
+
+// Runs a client program against the set of t (or only on a file) and waits for its end. The program speaks English
 // (LC_MESSAGES=C; LC_ALL and LANGUAGE, which would speak over it, are left out; LANG still gives the other categories),
-// whatever the workstation's language, so that its words can be read here; the user reads this program's own words.
-// A failure on a lost connection (the line died under the program, or the server ended its session) is raised as the
-// connection's own loss: db goes over the same line, so it is marked lost (its next use, even the session setting set
-// back when the backup ends, opens it anew instead of waiting on a dead line) and the user reads the program's words
-// for a lost connection. A COMMIT (only a restore commits) on its way when the line went may have been carried out
-// or not: that loss is ErrorKind::CommitUnknown. Any other failure is given to whyFailed (when there is one), which
-// throws what it can tell of it, in the user's words; else it is told as the program's failure, its words in the
-// log.
-QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStringList &args, const PgTarget &t,
-                     const std::function<void(const QString &words)> &whyFailed = {})
+// whatever the workstation's language, so that its words can go to the log and, where they tell why a backup failed,
+// be read here; what it did is never decided by them. Throws db::Error only when the program cannot be started.
+ClientRan runClientProgram(const QString &program, const QStringList &args, const PgTarget &t)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -238,9 +239,9 @@ QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStri
     env.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("C"));
     // The server gives the session up as the program's own when the line dies under it, with every lock the session
     // took. (pg_dump and pg_restore set the session's lock_timeout to 0 themselves: pg_dump has a limit of its own,
-    // and a restore runs only when no other session is on the set. Each also sets idle_in_transaction_session_timeout
-    // to 0 for its own session as it begins, so a dump that writes its file between statements, or a restore that
-    // reads it, is never ended for waiting inside its transaction; the line's own settings stand.)
+    // and a restore runs only when it holds the set whole. Each also sets idle_in_transaction_session_timeout to 0 for
+    // its own session as it begins, so a dump that writes its file between statements, or a restore that reads it, is
+    // never ended for waiting inside its transaction; the line's own settings stand.)
     env.insert(QStringLiteral("PGOPTIONS"), db::serverLineOptions());
     p.setProcessEnvironment(env);
     // The client program ends with this program: a back office ended in the middle of a backup or a restore leaves no
@@ -258,26 +259,40 @@ QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStri
     if (!p.waitForStarted(30000))
         throw db::Error(QStringLiteral("无法启动 %1").arg(program));
     p.closeWriteChannel();
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        qCWarning(lcDatabase).noquote() << program << "failed:" << err;
-        // The system's words for ENOSPC, in English.
-        if (err.contains(QLatin1String("No space left on device")))
-            throw db::Error(QStringLiteral("%1 没有成功：%2").arg(program, sys::writeFailureText(ENOSPC, err)),
-                            QString(), db::ErrorKind::None, program, err);
-        if (db::saysConnectionLost(err)) {
-            if (err.contains(QLatin1String("could not commit")) || err.contains(QLatin1String("Command was: COMMIT")))
-                throw db::Error(QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存"), QString(),
-                                db::ErrorKind::CommitUnknown, program, err);
-            // Raised as a connection failure (SQLSTATE class 08), which is what it was.
-            db::raise(db, QSqlError(QString(), err, QSqlError::ConnectionError, QStringLiteral("08006")), program);
-        }
-        if (whyFailed)
-            whyFailed(err);
-        throw db::Error(QStringLiteral("%1 没有成功（原因已记入日志）").arg(program), QString(), db::ErrorKind::None,
-                        program, err);
+    ClientRan ran;
+    ran.ok = p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    ran.output = p.readAllStandardOutput();
+    if (!ran.ok) {
+        ran.words = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        qCWarning(lcDatabase).noquote() << program << "failed:" << ran.words;
     }
-    return p.readAllStandardOutput();
+    return ran;
+}
+
+// Runs a client program as runClientProgram does and returns what it wrote out; a failure is told in the user's
+// words. A failure on a lost connection (the line died under the program, or the server ended its session) is raised
+// as the connection's own loss: db goes over the same line, so it is marked lost (its next use, even the session
+// setting set back when the backup ends, opens it anew instead of waiting on a dead line) and the user reads the
+// program's words for a lost connection. Any other failure is given to whyFailed (when there is one), which throws
+// what it can tell of it, in the user's words; else it is told as the program's failure, its words in the log.
+QByteArray runClient(const QSqlDatabase &db, const QString &program, const QStringList &args, const PgTarget &t,
+                     const std::function<void(const QString &words)> &whyFailed = {})
+{
+    const ClientRan ran = runClientProgram(program, args, t);
+    if (ran.ok)
+        return ran.output;
+    const QString &err = ran.words;
+    // The system's words for ENOSPC, in English.
+    if (err.contains(QLatin1String("No space left on device")))
+        throw db::Error(QStringLiteral("%1 没有成功：%2").arg(program, sys::writeFailureText(ENOSPC, err)), QString(),
+                        db::ErrorKind::None, program, err);
+    if (db::saysConnectionLost(err))
+        // Raised as a connection failure (SQLSTATE class 08), which is what it was.
+        db::raise(db, QSqlError(QString(), err, QSqlError::ConnectionError, QStringLiteral("08006")), program);
+    if (whyFailed)
+        whyFailed(err);
+    throw db::Error(QStringLiteral("%1 没有成功（原因已记入日志）").arg(program), QString(), db::ErrorKind::None, program,
+                    err);
 }
 
 // The same file as seen through any path: the folder is resolved (links, "..") and an existing file too.
@@ -390,36 +405,24 @@ QString unreadableText(const QSqlDatabase &db)
 }
 
 // A restore replaces what every workstation works on: tills still selling would lose their sales and draw bill
-// numbers again. It needs the set to itself.
-void checkNoOtherWorkstation(const QSqlDatabase &db)
+// numbers again. It needs the set to itself. The sessions of other workstations on a PostgreSQL set's database, every
+// one but this one's; a session shown as no client (a background worker) is left out.
+QStringList otherWorkstations(const QSqlDatabase &db)
 {
     QStringList others;
-    if (db::engineOf(db) == db::Engine::PostgreSQL) {
-        // Every session on the set's database but this one; a session shown as no client (a background worker) is
-        // left out.
-        db::Result q = db::exec(db, QStringLiteral("SELECT ") + kSessionColumns + QStringLiteral(
-            " FROM pg_stat_activity a WHERE a.datname = current_database() AND a.pid <> pg_backend_pid() "
-            "AND COALESCE(a.backend_type, 'client backend') = 'client backend' ORDER BY 1, 2"));
-        while (q.next())
-            others << sessionName(q, 0);
-    } else {
-        // In WAL mode every open connection holds the set's shared memory: leaving WAL succeeds only when this
-        // connection is the only one.
-        // The answer is wanted now, not after the busy timeout.
-        db::exec(db, QStringLiteral("PRAGMA busy_timeout = 0"));
-        try {
-            const QString mode = db::scalar(db, QStringLiteral("PRAGMA journal_mode = DELETE")).toString();
-            if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
-                others << QStringLiteral("本机的其他程序");
-        } catch (const db::Error &) {
-            others << QStringLiteral("本机的其他程序");
-        }
-        db::exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
-        db::exec(db, QStringLiteral("PRAGMA busy_timeout = 10000"));
-    }
-    if (!others.isEmpty())
-        throw db::Refusal(QString(), QStringLiteral("还有其他工作站连接着本帐套：%1。请先关闭它们再恢复。")
-                                         .arg(others.join(QStringLiteral("、"))));
+    db::Result q = db::exec(db, QStringLiteral("SELECT ") + kSessionColumns + QStringLiteral(
+        " FROM pg_stat_activity a WHERE a.datname = current_database() AND a.pid <> pg_backend_pid() "
+        "AND COALESCE(a.backend_type, 'client backend') = 'client backend' ORDER BY 1, 2"));
+    while (q.next())
+        others << sessionName(q, 0);
+    return others;
+}
+
+QString othersText(const QStringList &others)
+{
+    if (others.isEmpty())
+        return QStringLiteral("还有其他工作站正在使用本帐套。请先关闭它们再恢复。");
+    return QStringLiteral("还有其他工作站连接着本帐套：%1。请先关闭它们再恢复。").arg(others.join(QStringLiteral("、")));
 }
 
 // The schema version a PostgreSQL archive holds, read from its db_version rows without restoring anything; 0 when
@@ -462,114 +465,161 @@ QString upgradedCopy(const QString &source, const QTemporaryDir &dir)
     return copy;
 }
 
-} // namespace
-
-void backupDatabase(const QSqlDatabase &db, const QString &file)
+// The archive format a PostgreSQL custom-format backup is written in, from its header: its major and minor number,
+// and its revision where it has one ("1.14", "1.12.1"); empty when the file is none.
+QString archiveFormat(const QString &file)
 {
-    const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
-    checkNoTransaction(db);
-    endLeftClientSessions(db);
-    const QString target = QFileInfo(file).absoluteFilePath();
-    if (liveDatabaseFiles(db).contains(resolvedPath(target)))
-        throw db::Refusal(QString(),
-                          QStringLiteral("%1 是正在使用的帐套数据库文件，不能用作备份文件，请另选文件名").arg(target));
-    removeLeftScratch(target);
-    Scratch scratch(target);
-    if (db::engineOf(db) == db::Engine::SQLite) {
-        db::exec(db, QStringLiteral("VACUUM INTO ?"), {scratch.path()});
-        // The backup is a file of its own: copied over the set in place, the set's programs tell it apart.
-        if (!db::renewFileIdentity(scratch.path()))
-            throw db::Error(QStringLiteral("无法写入文件 %1").arg(scratch.path()));
-    } else {
-        PgTarget t = pgTarget(db);
-        t.session = clientSessionName(QStringLiteral("pg_dump"));
-        // pg_dump waits at most kLockWaitSeconds for each table another session holds, then fails (it sets the server's
-        // lock_timeout to 0 itself).
-        QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
-                         QStringLiteral("--no-privileges"), QStringLiteral("--file=") + scratch.path(),
-                         QStringLiteral("--lock-wait-timeout=%1").arg(kLockWaitSeconds * 1000)};
-        args << connectionArgs(t) << databaseConnection(t);
-        QElapsedTimer ran;
-        ran.start();
-        try {
-            runClient(db, QStringLiteral("pg_dump"), args, t, [&](const QString &words) {
-                const QString unreadable = unreadableText(db);
-                if (!unreadable.isEmpty())
-                    throw db::Error(unreadable, QString(), db::ErrorKind::None, QStringLiteral("pg_dump"), words);
-                // Its wait for a table ran out: pg_dump failed at its LOCK TABLE (its own words) once the whole limit
-                // had passed (it bounds the wait with a statement timeout; taking a free table's lock takes no time).
-                if (words.contains(QLatin1String("Query was: LOCK TABLE")) && ran.elapsed() >= kLockWaitSeconds * 1000)
-                    throw db::Error(lockedOutText(db), QString(), db::ErrorKind::Busy, QStringLiteral("pg_dump"), words);
-            });
-        } catch (const db::Error &) {
-            // pg_dump's session may outlive it behind a forwarder, idle inside its transaction: every later restore
-            // would be refused for it.
-            endClientSession(db, t.session);
-            throw;
-        }
-    }
-    scratch.replace(target);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray head = f.read(8);
+    if (head.size() < 8 || !head.startsWith("PGDMP"))
+        return QString();
+    const QString format = QStringLiteral("%1.%2").arg(quint8(head[5])).arg(quint8(head[6]));
+    return quint8(head[7]) == 0 ? format : format + QStringLiteral(".%1").arg(quint8(head[7]));
 }
 
-void restoreDatabase(const QSqlDatabase &db, const QString &file)
+// Whether format a is later than b (both as archiveFormat gives them).
+bool laterFormat(const QString &a, const QString &b)
 {
-    const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
-    checkNoTransaction(db);
-    const QString source = QFileInfo(file).absoluteFilePath();
-    if (!QFileInfo(source).isFile() || !QFileInfo(source).isReadable())
-        throw db::Error(QStringLiteral("无法读取文件 %1").arg(source));
+    const QStringList x = a.split(QLatin1Char('.')), y = b.split(QLatin1Char('.'));
+    for (int i = 0; i < 3; ++i)
+        if (x.value(i).toInt() != y.value(i).toInt())
+            return x.value(i).toInt() > y.value(i).toInt();
+    return false;
+}
+
+// The archive format this workstation's client programs write (and the latest its pg_restore reads): that of a
+// backup of the set's smallest table's definition, made now. Empty when it could not be made.
+QString ownArchiveFormat(const QSqlDatabase &db, const PgTarget &target)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QString();
+    PgTarget t = target;
+    const ClientRun run = startClientRun(db, QStringLiteral("pg_dump"));
+    t.session = run.name;
+    const QString probe = dir.filePath(QStringLiteral("format.backup"));
+    QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--schema-only"),
+                     QStringLiteral("--table=db_version"), QStringLiteral("--file=") + probe};
+    args << connectionArgs(t) << databaseConnection(t);
+    if (!runClientProgram(QStringLiteral("pg_dump"), args, t).ok) {
+        endClientSession(db, run);
+        return QString();
+    }
+    return archiveFormat(probe);
+}
+
+// What the restore of a PostgreSQL set found it did, once its client program failed.
+enum class Restored { Yes, No, Unknown };
+
+// A mark of the live set that only a committed restore takes away: the identity of its table db_version, which
+// pg_restore --clean drops and makes anew from the backup in its one transaction (the backup holds every table of the
+// set, db_version among them: its version was read from it). Empty when the set has none.
+QString liveSetMark(const QSqlDatabase &db)
+{
+    return db::scalar(db, QStringLiteral("SELECT CAST(CAST(to_regclass('db_version') AS oid) AS text)")).toString();
+}
+
+// Whether the restore whose run ended `end` replaced the set, read from what the server holds: the live set's mark
+// still there, nothing was restored; gone, the restore was committed. Only once the run's session has left the server
+// is that final; a session still there, or a server that cannot be reached, leaves it unknown.
+Restored restoredByMark(const QSqlDatabase &db, const QString &mark, ClientSessionEnd end)
+{
+    if (mark.isEmpty() || (end != ClientSessionEnd::Gone && end != ClientSessionEnd::Ended))
+        return Restored::Unknown;
+    const QString name = QStringLiteral("restore_mark");
+    Restored found = Restored::Unknown;
+    try {
+        const QSqlDatabase c = db::open(db::ConnectionSpec::of(db), name);
+        found = db::scalar(c, QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_class WHERE oid = CAST(? AS oid))"),
+                           {mark})
+                        .toBool()
+                    ? Restored::No
+                    : Restored::Yes;
+    } catch (const db::Error &e) {
+        qCWarning(lcDatabase).noquote() << "whether the set was restored was not read:" << e.cause();
+    }
+    if (QSqlDatabase::contains(name))
+        db::close(name);
+    return found;
+}
+
+void restorePostgres(const QSqlDatabase &db, const QString &source)
+{
+    PgTarget t = pgTarget(db);
+    // Is it a whole archive, of an account set this program reads? pg_restore reads all of it into nothing, on this
+    // workstation alone: a file cut short or of another kind fails here, before anything on the server is touched.
+    // An archive in a later format than this workstation's pg_restore reads is whole, perhaps, but not readable here.
+    const auto notWhole = [&](const QString &) {
+        const QString format = archiveFormat(source);
+        if (!format.isEmpty()) {
+            const QString own = ownArchiveFormat(db, t);
+            if (!own.isEmpty() && laterFormat(format, own))
+                throw db::Refusal(QString(), QStringLiteral(
+                    "文件 %1 是较新版本的 PostgreSQL 程序（pg_dump）做的备份（格式 %2），本机的 pg_restore 只能读格式 %3"
+                    "及以前的备份，读不了它。请在本机安装与做备份的工作站相同或更新版本的 PostgreSQL 客户端程序，然后再恢复。"
+                    "没有恢复，帐套没有改变。")
+                    .arg(source, format, own));
+        }
+        throw db::Refusal(QString(), notWholeBackupText(source, db::Engine::PostgreSQL));
+    };
+    runClient(db, QStringLiteral("pg_restore"), {QStringLiteral("--file=/dev/null"), source}, t, notWhole);
+    const int version = archiveVersion(db, source, t);
+    if (version <= 0)
+        throw db::Refusal(QString(), notWholeBackupText(source, db::Engine::PostgreSQL));
+    if (version > upgrade::programVersion())
+        throw db::Refusal(QString(), upgrade::newerMessage(source, version));
+    if (version < upgrade::programVersion())
+        throw db::Refusal(QString(), QStringLiteral(
+            "文件 %1 是升级前（第 %2 版）帐套的备份，本程序是第 %3 版。请这样恢复：用 pg_restore 把它恢复到一个新数据库，"
+            "再运行 vexdb upgrade <新数据库名> 把它升级，然后用 vexdb use <新数据库名> 把它设为当前帐套。")
+                        .arg(source).arg(version).arg(upgrade::programVersion()));
 
     // A session this workstation's own earlier run left is no other workstation.
     endLeftClientSessions(db);
-    checkNoOtherWorkstation(db);
-    if (db::engineOf(db) == db::Engine::PostgreSQL) {
-        PgTarget t = pgTarget(db);
-        // Is it a whole archive, of an account set this program reads? pg_restore reads all of it into nothing, on this
-        // workstation alone: a file cut short or of another kind fails here, before anything on the server is touched.
-        const auto notWhole = [&](const QString &) {
-            throw db::Refusal(QString(), notWholeBackupText(source, db::Engine::PostgreSQL));
-        };
-        runClient(db, QStringLiteral("pg_restore"), {QStringLiteral("--file=/dev/null"), source}, t, notWhole);
-        const int version = archiveVersion(db, source, t);
-        if (version <= 0)
-            throw db::Refusal(QString(), notWholeBackupText(source, db::Engine::PostgreSQL));
-        if (version > upgrade::programVersion())
-            throw db::Refusal(QString(), upgrade::newerMessage(source, version));
-        if (version < upgrade::programVersion())
-            throw db::Refusal(QString(), QStringLiteral(
-                "文件 %1 是升级前（第 %2 版）帐套的备份，本程序是第 %3 版。请这样恢复：用 pg_restore 把它恢复到一个新数据库，"
-                "再运行 vexdb upgrade <新数据库名> 把它升级，然后用 vexdb use <新数据库名> 把它设为当前帐套。")
-                                .arg(source).arg(version).arg(upgrade::programVersion()));
-        QStringList args{QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-                         QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
-                         QStringLiteral("--no-privileges")};
-        t.session = clientSessionName(QStringLiteral("pg_restore"));
-        args << connectionArgs(t) << QStringLiteral("--dbname=") + databaseConnection(t) << source;
-        try {
-            runClient(db, QStringLiteral("pg_restore"), args, t);
-        } catch (const db::Error &e) {
-            // pg_restore's session may outlive it behind a forwarder, with every table of the set locked. Ended now,
-            // the server's record of its transaction says whether the restore was committed.
-            const ClientSessionEnd end = endClientSession(db, t.session);
-            if (end == ClientSessionEnd::Committed)
-                return;
-            if (e.kind() != db::ErrorKind::CommitUnknown)
-                throw;
-            if (end == ClientSessionEnd::RolledBack)
-                throw db::Error(QStringLiteral(
-                    "提交时与服务器的连接断开，服务器没有执行这次提交：帐套没有恢复，仍是恢复前的样子。请重新登录后再恢复一次。"),
-                    QString(), db::ErrorKind::ConnectionLost, e.statement(), e.driverText());
-            throw db::Error(QStringLiteral(
-                "提交时与服务器的连接断开，无法确定是否已经保存：帐套可能已经恢复成备份中的内容，也可能仍是恢复前的样子。"
-                "请重新登录后查看帐套（例如最近的单据）是否已是备份中的内容，不是则请再恢复一次。"),
-                QString(), db::ErrorKind::CommitUnknown, e.statement(), e.driverText());
-        }
-        return;
-    }
+    // Held whole before the check: a workstation that connects after it finds the set held, and stores nothing.
+    const db::SetToItself whole(db, [&] { return othersText(otherWorkstations(db)); });
+    if (const QStringList others = otherWorkstations(db); !others.isEmpty())
+        throw db::Refusal(QString(), othersText(others));
+    const QString mark = liveSetMark(db);
 
-    // SQLite: the backup's rows replace the rows of every table of the schema, in one transaction on the live
-    // connection; the table and column names come from the schema definition. A backup of an older version is
-    // first brought to this one, in a private copy.
+    QStringList args{QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
+                     QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
+                     QStringLiteral("--no-privileges")};
+    const ClientRun run = startClientRun(db, QStringLiteral("pg_restore"));
+    t.session = run.name;
+    args << connectionArgs(t) << QStringLiteral("--dbname=") + databaseConnection(t) << source;
+    const ClientRan ran = runClientProgram(QStringLiteral("pg_restore"), args, t);
+    if (ran.ok)
+        return;
+    // What the restore did is read from the server, whatever pg_restore said and in whatever words: its session is
+    // ended first (behind a forwarder it may outlive pg_restore, with every table of the set locked, or be committing
+    // still), then the live set's mark tells. pg_restore's words only say why, where they tell of a lost line.
+    switch (restoredByMark(db, mark, endClientSession(db, run))) {
+    case Restored::Yes:
+        qCInfo(lcDatabase) << "pg_restore did not end well, but the set was restored";
+        return;
+    case Restored::No:
+        throw db::Error(db::saysConnectionLost(ran.words)
+                            ? QStringLiteral("恢复时与数据库服务器的连接断开：帐套没有恢复，仍是恢复前的样子。"
+                                             "请重新登录后再恢复一次。")
+                            : QStringLiteral("pg_restore 没有成功（原因已记入日志）：帐套没有恢复，仍是恢复前的样子。"),
+                        QString(), db::ErrorKind::None, QStringLiteral("pg_restore"), ran.words);
+    case Restored::Unknown:
+        break;
+    }
+    throw db::Error(QStringLiteral(
+        "恢复没有正常结束，无法确定帐套是否已经恢复：帐套可能已经恢复成备份中的内容，也可能仍是恢复前的样子。"
+        "请重新登录后查看帐套（例如最近的单据）是否已是备份中的内容，不是则请再恢复一次。"),
+        QString(), db::ErrorKind::CommitUnknown, QStringLiteral("pg_restore"), ran.words);
+}
+
+// SQLite: the backup's rows replace the rows of every table of the schema, in one transaction on the live connection;
+// the table and column names come from the schema definition. A backup of an older version is first brought to this
+// one, in a private copy.
+void restoreSqlite(const QSqlDatabase &db, const QString &source)
+{
     QTemporaryDir scratch;
     // The file attached as vex_restore, and the set's version it holds (0: none). A file that is not a whole SQLite
     // database (cut short, of another kind) is refused before anything of the set is touched: SQLite reads every page
@@ -604,6 +654,8 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
             if (attachedVersion(upgradedCopy(source, scratch)) != schema::version())
                 throw db::Error(QStringLiteral("文件 %1 没能升级到本版本").arg(source));
         }
+        // Held whole from the check that no other program has the file open to the end of the replacement.
+        const db::SetToItself whole(db, [] { return othersText({QStringLiteral("本机的其他程序")}); });
         db::Transaction tx(db);
         for (const schema::Table &table : schema::tables()) {
             QStringList cols;
@@ -620,6 +672,71 @@ void restoreDatabase(const QSqlDatabase &db, const QString &file)
         throw;
     }
     db::exec(db, QStringLiteral("DETACH DATABASE vex_restore"));
+}
+
+} // namespace
+
+void backupDatabase(const QSqlDatabase &db, const QString &file)
+{
+    const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
+    checkNoTransaction(db);
+    endLeftClientSessions(db);
+    const QString target = QFileInfo(file).absoluteFilePath();
+    if (liveDatabaseFiles(db).contains(resolvedPath(target)))
+        throw db::Refusal(QString(),
+                          QStringLiteral("%1 是正在使用的帐套数据库文件，不能用作备份文件，请另选文件名").arg(target));
+    removeLeftScratch(target);
+    Scratch scratch(target);
+    if (db::engineOf(db) == db::Engine::SQLite) {
+        db::exec(db, QStringLiteral("VACUUM INTO ?"), {scratch.path()});
+        // The backup is a file of its own: copied over the set in place, the set's programs tell it apart.
+        if (!db::renewFileIdentity(scratch.path()))
+            throw db::Error(QStringLiteral("无法写入文件 %1").arg(scratch.path()));
+    } else {
+        PgTarget t = pgTarget(db);
+        const ClientRun run = startClientRun(db, QStringLiteral("pg_dump"));
+        t.session = run.name;
+        // pg_dump waits at most kLockWaitSeconds for each table another session holds, then fails (it sets the server's
+        // lock_timeout to 0 itself).
+        QStringList args{QStringLiteral("--format=custom"), QStringLiteral("--no-owner"),
+                         QStringLiteral("--no-privileges"), QStringLiteral("--file=") + scratch.path(),
+                         QStringLiteral("--lock-wait-timeout=%1").arg(kLockWaitSeconds * 1000)};
+        args << connectionArgs(t) << databaseConnection(t);
+        QElapsedTimer ran;
+        ran.start();
+        try {
+            runClient(db, QStringLiteral("pg_dump"), args, t, [&](const QString &words) {
+                const QString unreadable = unreadableText(db);
+                if (!unreadable.isEmpty())
+                    throw db::Error(unreadable, QString(), db::ErrorKind::None, QStringLiteral("pg_dump"), words);
+                // Its wait for a table ran out: pg_dump failed at its LOCK TABLE (its own words) once the whole limit
+                // had passed (it bounds the wait with a statement timeout; taking a free table's lock takes no time).
+                if (words.contains(QLatin1String("Query was: LOCK TABLE")) && ran.elapsed() >= kLockWaitSeconds * 1000)
+                    throw db::Error(lockedOutText(db), QString(), db::ErrorKind::Busy, QStringLiteral("pg_dump"), words);
+            });
+        } catch (const db::Error &) {
+            // pg_dump's session may outlive it behind a forwarder, idle inside its transaction: every later restore
+            // would be refused for it.
+            endClientSession(db, run);
+            throw;
+        }
+    }
+    scratch.replace(target);
+}
+
+void restoreDatabase(const QSqlDatabase &db, const QString &file)
+{
+    const db::ExemptWrites tools(db, db::Exemption::AccountSetTools);
+    checkNoTransaction(db);
+    const QString source = QFileInfo(file).absoluteFilePath();
+    if (!QFileInfo(source).isFile() || !QFileInfo(source).isReadable())
+        throw db::Error(QStringLiteral("无法读取文件 %1").arg(source));
+    // The file is read whole and judged first, on this workstation alone; then the set is held whole (no other
+    // workstation stores anything in it) from the check that it is free to the restore's end (set_exclusion.h).
+    if (db::engineOf(db) == db::Engine::PostgreSQL)
+        restorePostgres(db, source);
+    else
+        restoreSqlite(db, source);
 }
 
 } // namespace accountsets

@@ -17,9 +17,14 @@ void backupDatabase(const QSqlDatabase &db, const QString &file);
 // Restores the connection's database from a backup file. All or nothing: when the restore fails the database is
 // left exactly as it was. SQLite: the file's rows replace every table's rows in one transaction (the file must be
 // an account set of this schema version); PostgreSQL: pg_restore --clean in a single transaction. A file that is not
-// a whole backup of a set this program restores (cut short, the other engine's, of another kind: the engine reads all
-// of it first), other workstations still connected or a transaction still open are refused (db::Refusal); failures throw db::Error. A PostgreSQL restore whose COMMIT was on its way when the line went
-// throws ErrorKind::CommitUnknown: the set may be restored or not, and the text says how to tell.
+// a whole backup of a set this program restores (cut short, the other engine's, of another kind, one a newer pg_dump
+// wrote: the engine reads all of it first, before anything of the set is touched), other workstations still
+// connected or a transaction still open are refused (db::Refusal); failures throw db::Error. From the check that no
+// other workstation is on the set to the restore's end the set is held whole (db::SetToItself): a workstation that
+// connects or writes meanwhile is refused, nothing of it stored. A PostgreSQL restore whose client program failed is
+// judged by what the server holds afterwards, never by the program's words: restored (it returns), not restored, or,
+// where the server could not tell it (out of reach, the run's session not gone), ErrorKind::CommitUnknown, whose text
+// says how to tell.
 void restoreDatabase(const QSqlDatabase &db, const QString &file);
 
 } // namespace accountsets

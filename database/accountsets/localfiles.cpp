@@ -48,11 +48,13 @@ const char *const kTables[] = {
     " opername TEXT CHECK (length(opername) <= 10),"
     " PSWD TEXT CHECK (length(PSWD) <= 32))",
     // The server sessions of this workstation's backups and restores that could not be ended when their run failed
-    // (client_sessions.h): each run's session name and the server it is on, until the next connection there ends it.
+    // (client_sessions.h): each run's session name, the address it was reached by and the server's own identity
+    // (empty: not known), until a connection to that server ends it.
     "CREATE TABLE IF NOT EXISTS left_sessions ("
     " name TEXT PRIMARY KEY,"
     " host TEXT NOT NULL,"
-    " port INTEGER NOT NULL)",
+    " port INTEGER NOT NULL,"
+    " server TEXT NOT NULL DEFAULT '')",
     "INSERT INTO jxc_jbxx (id) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM jxc_jbxx WHERE id = 1)",
 };
 
@@ -76,12 +78,21 @@ void digestLocalPasswords(const QSqlDatabase &db)
         db::exec(db, QStringLiteral("INSERT INTO zhb (operid, opername, PSWD) VALUES (?, ?, ?)"), r);
 }
 
+// A file made before the left sessions were kept with their server's identity gets the column; the sessions it kept
+// are known by their address alone.
+void addServerOfLeftSessions(const QSqlDatabase &db)
+{
+    if (!db::dialect::hasColumn(db, QStringLiteral("left_sessions"), QStringLiteral("server")))
+        db::exec(db, QStringLiteral("ALTER TABLE left_sessions ADD COLUMN server TEXT NOT NULL DEFAULT ''"));
+}
+
 void createTables(const QSqlDatabase &db)
 {
     db::Transaction tx(db);
     for (const char *sql : kTables)
         db::exec(db, QString::fromUtf8(sql));
     digestLocalPasswords(db);
+    addServerOfLeftSessions(db);
     tx.commit();
 }
 

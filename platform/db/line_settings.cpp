@@ -58,9 +58,11 @@ QString serverLineOptions()
 
 bool saysConnectionLost(const QString &message)
 {
+    // On a TLS line the client library words a closed line by its TLS layer.
     for (const char *gone : {"server closed the connection", "no connection to the server", "terminating connection",
                              "could not receive data from server", "could not send data to server",
-                             "connection to server was lost"})
+                             "connection to server was lost", "SSL connection has been closed unexpectedly",
+                             "SSL SYSCALL error"})
         if (message.contains(QLatin1String(gone), Qt::CaseInsensitive))
             return true;
     return false;

@@ -24,8 +24,9 @@ QString serverLineOptions();
 
 // Whether a PostgreSQL client program's message (pg_dump's, pg_restore's) says that its connection to the server went
 // away (the line died, the server ended the session, one idle inside a transaction among them, or stopped), as libpq
-// words it in English: only for a program run in that message language, whose words are all it tells. The program's
-// own connections are judged by the connection and the SQLSTATE (classify), never by words.
+// words it in English, on a plain line or a TLS one: only for a program run in that message language, and only to say
+// why it failed. What the program did is never judged by it (a restore is judged by what the server holds), and the
+// program's own connections are judged by the connection and the SQLSTATE (classify), never by words.
 bool saysConnectionLost(const QString &message);
 
 } // namespace db

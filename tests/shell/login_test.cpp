@@ -1,7 +1,7 @@
 // Start-up and login: connection, account-set choice, user list, password check, login context, caption, log row,
 // and every way the login ends the program.
 #include "apps/vexoffice/startup.h"
-#include "database/accountsets/client_sessions.h"
+#include "platform/db/set_exclusion.h"
 #include "shell_fixture.h"
 #include "tests/support/private_server.h"
 #include "tests/support/seeding.h"
@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QToolBar>
 #include <libpq-fe.h>
@@ -442,41 +443,121 @@ TEST_F(Login, WorkstationOptionsSwitchMenuAndToolBar)
     }
 }
 
-// A restore's session this workstation could not end when its run failed (the server out of reach then) is ended at
-// the next login on that server, before the login reads the tables it holds, and its name is forgotten; a name kept
-// for another server waits for that one.
-TEST_F(Login, ASessionARestoreLeftOnTheServerIsEndedAtTheNextLogin)
+// The sessions of backups and restores this workstation could not end when their runs failed (the server out of reach
+// then) are ended at the next login to their server, before the login reads the tables they hold, whatever address
+// reaches the server now (a forwarder's then, a direct line now), and their names are forgotten. A name kept for
+// another server waits for that one; one kept before the server's identity was noted is judged by its address.
+TEST_F(Login, SessionsRunsLeftOnTheServerAreEndedAtTheNextLogin)
 {
     if (!env->pg())
         GTEST_SKIP() << "a server's sessions";
     demoOnly();
     const db::ConnectionSpec at = db::ConnectionSpec::parse(env->linkSource());
-    const QString left = accountsets::clientSessionName(QStringLiteral("pg_restore"));
-    // The run's session, left idle inside its transaction with a table locked, as a forwarder keeps it.
-    const vextest::TableHolder session(at, left, "db_version");
-    ASSERT_TRUE(session.held()) << session.whyNot().toStdString();
+    QString here;
+    {
+        const QSqlDatabase c = db::open(at, "identity");
+        here = db::scalar(c, "SELECT CAST(system_identifier AS text) FROM pg_control_system()").toString();
+    }
+    db::close("identity");
+    ASSERT_FALSE(here.isEmpty());
+    const auto named = [](const char *program) {
+        return db::applicationName(QStringLiteral("%1-%2").arg(QLatin1String(program)).arg(
+            QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    };
+    const struct Kept {
+        const char *what;
+        QString name, host;
+        int port;
+        QString server;
+        bool alive;     // its session is still on the server, idle inside its transaction with a table locked
+        bool forgotten; // after the login
+    } kept[] = {
+        {"a restore's, kept by address", named("pg_restore"), at.host, at.port, QStringLiteral(""), true, true},
+        {"a backup's, kept under a forwarder's address", named("pg_dump"), QStringLiteral("127.0.0.1"), 1, here, true,
+         true},
+        {"one of this server's, over already", named("pg_dump"), QStringLiteral("192.0.2.7"), 5432, here, false, true},
+        {"one of another server's", named("pg_dump"), QStringLiteral("192.0.2.7"), 5432, QStringLiteral("12345"), false,
+         false},
+        {"one kept by another address", named("pg_dump"), QStringLiteral("192.0.2.7"), 5432, QStringLiteral(""), false,
+         false},
+    };
+    std::vector<std::unique_ptr<vextest::TableHolder>> sessions;
     {
         QSqlDatabase local = localfiles::openWorkstation("ws_test");
-        vextest::seed(local, "INSERT INTO left_sessions (name, host, port) VALUES (?, ?, ?), (?, ?, ?)",
-                      {left, at.host, at.port, QStringLiteral("pg_dump-elsewhere"), QStringLiteral("192.0.2.7"), 5432});
+        for (const Kept &k : kept) {
+            vextest::seed(local, "INSERT INTO left_sessions (name, host, port, server) VALUES (?, ?, ?, ?)",
+                          {k.name, k.host, k.port, k.server});
+            if (k.alive) {
+                // Each holds a table of its own that the login reads.
+                sessions.push_back(std::make_unique<vextest::TableHolder>(at, k.name,
+                                                                          sessions.empty() ? "db_version" : "sys_user"));
+                ASSERT_TRUE(sessions.back()->held()) << sessions.back()->whyNot().toStdString();
+            }
+        }
     }
     db::close("ws_test");
     start();
     ASSERT_FALSE(ProgramEndRequested()) << script->texts().join('|').toStdString();
-    EXPECT_EQ(db::scalar(DM->ADOConnection, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = ?", {left})
-                  .toInt(),
-              0);
-    PGresult *r = PQexec(session.connection(), "SELECT 1");
-    EXPECT_NE(PQresultStatus(r), PGRES_TUPLES_OK) << "the left session still answers";
-    PQclear(r);
-    QStringList kept;
+    for (const auto &session : sessions) {
+        PGresult *r = PQexec(session->connection(), "SELECT 1");
+        EXPECT_NE(PQresultStatus(r), PGRES_TUPLES_OK) << "a left session still answers";
+        PQclear(r);
+    }
+    QStringList left;
     {
         QSqlDatabase local = localfiles::openWorkstation("ws_test");
         for (db::Result q = db::exec(local, "SELECT name FROM left_sessions"); q.next();)
-            kept << q.value(0).toString();
+            left << q.value(0).toString();
     }
     db::close("ws_test");
-    EXPECT_EQ(kept, QStringList{"pg_dump-elsewhere"});
+    for (const Kept &k : kept)
+        EXPECT_EQ(!left.contains(k.name), k.forgotten) << k.what;
+}
+
+// A workstation file made before the left sessions were kept with their server's identity gets the column, and keeps
+// the sessions it noted.
+TEST_F(Login, AWorkstationFileOfLeftSessionsByAddressIsKeptAsItWas)
+{
+    const QString path = env->folder.file("DATABASE/DB1.sqlite");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QSqlDatabase c = db::open(QStringLiteral("Driver=QSQLITE;Database=") + path, "old_file");
+        vextest::seed(c, "CREATE TABLE left_sessions (name TEXT PRIMARY KEY, host TEXT NOT NULL, port INTEGER NOT NULL)");
+        vextest::seed(c, "INSERT INTO left_sessions (name, host, port) VALUES ('pg_dump-1@shop', 'db.shop', 5432)");
+    }
+    db::close("old_file");
+    {
+        QSqlDatabase local = localfiles::openWorkstation("ws_test");
+        db::Result q = db::exec(local, "SELECT name, host, port, server FROM left_sessions");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "pg_dump-1@shop");
+        EXPECT_EQ(q.value(1).toString(), "db.shop");
+        EXPECT_EQ(q.value(2).toInt(), 5432);
+        EXPECT_EQ(q.value(3).toString(), "");
+        EXPECT_FALSE(q.next());
+    }
+    db::close("ws_test");
+}
+
+// While another workstation's restore holds the set whole, the login says so at once and goes no further: nothing it
+// would read or store there is of the set that comes.
+TEST_F(Login, ALoginWhileARestoreHoldsTheSetIsToldSo)
+{
+    demoOnly();
+    db::ConnectionSpec at = env->server;
+    if (env->pg())
+        at.database = QStringLiteral("gzjxc");
+    else
+        at.database = QStringLiteral("data/gzjxc.sqlite");
+    {
+        const QSqlDatabase restorer = db::open(at, "restorer");
+        const db::SetToItself whole(restorer, [] { return QStringLiteral("others"); });
+        start();
+        EXPECT_TRUE(ProgramEndRequested());
+        const QString told = script->texts().join('|');
+        EXPECT_TRUE(told.contains(db::restoreUnderWayText())) << told.toStdString();
+    }
+    db::close("restorer");
 }
 
 // A set another workstation's restore holds whole: the login waits for it no longer than a write would, and says the

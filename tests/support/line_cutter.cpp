@@ -259,7 +259,7 @@ void LineCutter::run()
         if (::poll(&p, 1, 50) <= 0)
             continue;
         const int client = ::accept(listener_, nullptr, nullptr);
-        if (client >= 0 && refusing_)
+        if (client >= 0 && (refusing_ || (refusingOnceCut_ && cut_)))
             ::close(client);
         else if (client >= 0)
             relays.emplace_back([this, client] { relay(client); });

@@ -69,6 +69,9 @@ public:
     bool cut() const { return cut_.load(); }
     // While on, a new connection is dropped at once, as a server that is still away: a reconnection fails.
     void refuseNewConnections(bool on) { refusing_ = on; }
+    // From the moment an armed cut strikes, a new connection is dropped at once: the server stays out of reach for
+    // whatever the program tries after the cut.
+    void refuseNewConnectionsOnceCut() { refusingOnceCut_ = true; }
     // While on, a connection dropped on the program's side keeps its line to the server, as a forwarder whose own line
     // outlives the shop's (a pooler, a relay service): the server's session lives on until the server ends it.
     void keepServerSide(bool on) { keepServer_ = on; }
@@ -91,6 +94,7 @@ private:
     std::atomic<bool> withhold_{false}; // the armed cut drops the COMMIT itself
     std::atomic<bool> holdCommit_{false}; // the armed cut keeps the COMMIT from the server, the line up
     std::atomic<bool> refusing_{false};
+    std::atomic<bool> refusingOnceCut_{false};
     std::atomic<bool> keepServer_{false};
     std::atomic<bool> cutAtText_{false};
     std::atomic<bool> holdAtText_{false}; // the statement holding cutText_ is kept, the line left up

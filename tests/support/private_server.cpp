@@ -36,6 +36,8 @@ int freePort()
 
 PrivateServer::PrivateServer() { setUp(QString()); }
 
+PrivateServer::PrivateServer(const Options &options) : options_(options) { setUp(QString()); }
+
 std::unique_ptr<PrivateServer> serverInOwnNetwork(QString &whyNot)
 {
     whyNot = enterOwnNetworkForPostgres();
@@ -97,6 +99,8 @@ void PrivateServer::setUp(const QString &password)
     }
     if (!run(QStringLiteral("initdb"), init))
         return;
+    if (options_.tls && !makeCertificate())
+        return;
     if (!start())
         return;
     if (!password.isEmpty())
@@ -121,12 +125,46 @@ PrivateServer::~PrivateServer()
 
 bool PrivateServer::restart() { return stop() && start(); }
 
+bool PrivateServer::makeCertificate()
+{
+    // A self-signed certificate in the data folder, its key readable by the server's user alone (the server refuses
+    // a key others may read).
+    const QString data = dir_->filePath(QStringLiteral("data"));
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"), QStringLiteral("-days"),
+             QStringLiteral("2"), QStringLiteral("-nodes"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+             QStringLiteral("-subj"), QStringLiteral("/CN=localhost"), QStringLiteral("-keyout"),
+             data + QStringLiteral("/server.key"), QStringLiteral("-out"), data + QStringLiteral("/server.crt")});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        whyNot_ = QStringLiteral("openssl: ") + QString::fromLocal8Bit(p.readAll()).trimmed() + p.errorString();
+        return false;
+    }
+    for (const char *file : {"/server.key", "/server.crt"}) {
+        const QByteArray path = QFile::encodeName(data + QLatin1String(file));
+        if (::geteuid() == 0) {
+            const passwd *pw = ::getpwnam("postgres");
+            if (!pw || ::chown(path.constData(), pw->pw_uid, pw->pw_gid) != 0) {
+                whyNot_ = QStringLiteral("the certificate could not be given to the server's user");
+                return false;
+            }
+        }
+        QFile::setPermissions(QString::fromLocal8Bit(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    return true;
+}
+
 bool PrivateServer::start()
 {
+    QString settings = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(port_).arg(dir_->path());
+    if (options_.tls)
+        settings += QStringLiteral(" -c ssl=on");
+    for (const QString &s : std::as_const(options_.settings))
+        settings += QStringLiteral(" -c ") + s;
     running_ = run(QStringLiteral("pg_ctl"),
                    {QStringLiteral("-D"), dir_->filePath(QStringLiteral("data")), QStringLiteral("-l"),
-                    dir_->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-o"),
-                    QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(port_).arg(dir_->path()),
+                    dir_->filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-o"), settings,
                     QStringLiteral("start")});
     return running_;
 }

@@ -19,7 +19,14 @@ namespace vextest {
 
 class PrivateServer {
 public:
+    // How the server is set up beyond the plain one: TLS on (a certificate made for the server, as packaged servers
+    // ship, so that a client of libpq's default sslmode speaks TLS to it), and settings of its own ("name=value").
+    struct Options {
+        bool tls = false;
+        QStringList settings;
+    };
     PrivateServer();
+    explicit PrivateServer(const Options &options);
     // A server whose role vex logs in only with this password (scram-sha-256) over the network. VEX_TEST_PG is left
     // as it was: the server is for tests of what a refused or missing password does.
     explicit PrivateServer(const QString &password);
@@ -42,6 +49,7 @@ public:
 
 private:
     void setUp(const QString &password);
+    bool makeCertificate();
     bool run(const QString &program, const QStringList &args);
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -49,6 +57,7 @@ private:
     int port_ = 0;
     bool running_ = false;
     QString whyNot_;
+    Options options_;
     QByteArray previousSetting_;
     bool settingChanged_ = false;
 };

@@ -4,12 +4,16 @@
 #include "database/accountsets/accountsets.h"
 #include "database/accountsets/backup.h"
 #include "database/accountsets/localfiles.h"
+#include "database/accountsets/opening.h"
+#include "common/routines.h"
 #include "database/procedures/procedures.h"
 #include "database/schema/upgrade.h"
 #include "shell/admin/backup.h"
 #include "platform/db/connection_state.h"
 #include "platform/db/line_settings.h"
 #include "platform/db/procs.h"
+#include "platform/db/set_exclusion.h"
+#include "platform/db/write.h"
 #include "platform/grid/datagrid.h"
 #include "platform/grid/dataset.h"
 #include "platform/grid/excel.h"
@@ -17,6 +21,7 @@
 #include "platform/sys/sys.h"
 #include "tests/support/commit_faults.h"
 #include "tests/support/full_disk_folder.h"
+#include "tests/support/private_server.h"
 #include "tests/support/processes.h"
 #include "tests/support/released_sets.h"
 #include "tests/support/seeding.h"
@@ -125,6 +130,41 @@ private:
 const char *const kChildSet = "VEX_BACKUP_CHILD_SET";
 const char *const kChildFile = "VEX_BACKUP_CHILD_FILE";
 
+// Another workstation, as a program of its own, that meets a set while a restore may hold it: this test program run
+// again with these set (RestoreNeighbour.Run below). It tries what VEX_NEIGHBOUR_TRIES lists, in order, and writes a
+// line "what<TAB>what it was told" for each into VEX_NEIGHBOUR_OUT: "connect" (as a login opens the set), "write" (a
+// Write on a session opened as a reconnection opens it), "draw" (a bill number drawn on such a session), "restore"
+// (a restore of VEX_BACKUP_CHILD_FILE on it).
+const char *const kNeighbourTries = "VEX_NEIGHBOUR_TRIES";
+const char *const kNeighbourOut = "VEX_NEIGHBOUR_OUT";
+
+// Runs the neighbour on the set and returns what it was told, by what it tried.
+QMap<QString, QString> runNeighbour(const db::ConnectionSpec &set, const QString &tries, const QString &file)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("told"));
+    QProcess neighbour;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildSet, set.toString());
+    env.insert(kChildFile, file);
+    env.insert(kNeighbourTries, tries);
+    env.insert(kNeighbourOut, out);
+    env.remove(QStringLiteral("VEX_WRITE_RECORD"));
+    neighbour.setProcessEnvironment(env);
+    neighbour.setProcessChannelMode(QProcess::MergedChannels);
+    neighbour.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RestoreNeighbour.Run"});
+    QMap<QString, QString> told;
+    const bool ended = neighbour.waitForFinished(120000);
+    QFile f(out);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            told.insert(line.section(QLatin1Char('\t'), 0, 0), line.section(QLatin1Char('\t'), 1));
+    // What it printed, where it did not tell all it tried: the test's failure shows it.
+    if (!ended || told.size() != tries.count(QLatin1Char(',')) + 1)
+        told.insert(QStringLiteral("(its output)"), QString::fromLocal8Bit(neighbour.readAll()));
+    return told;
+}
+
 } // namespace
 
 // The body of the other back office of BackupTest.ABackupEndedWithItsProgram…: runs only as a child process.
@@ -138,6 +178,58 @@ TEST(BackupChild, Run)
         accountsets::backupDatabase(c, qEnvironmentVariable(kChildFile));
     }
     db::close(QStringLiteral("other_office"));
+}
+
+// The body of the other workstation of BackupTest.ARestoreHasTheSetToItselfFromItsCheckToItsEnd: runs only as a child
+// process.
+TEST(RestoreNeighbour, Run)
+{
+    const QString set = qEnvironmentVariable(kChildSet);
+    if (set.isEmpty() || !qEnvironmentVariableIsSet(kNeighbourTries))
+        GTEST_SKIP() << "runs only as a child process";
+    const db::ConnectionSpec spec = db::ConnectionSpec::parse(set);
+    QFile out(qEnvironmentVariable(kNeighbourOut));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const auto tell = [&](const QString &what, const std::function<QString()> &attempt) {
+        QString told;
+        try {
+            told = attempt();
+        } catch (const db::Error &e) {
+            told = e.text();
+        }
+        out.write((what + QLatin1Char('\t') + told + QLatin1Char('\n')).toUtf8());
+        out.flush();
+    };
+    const QString name = QStringLiteral("neighbour");
+    for (const QString &attempt : qEnvironmentVariable(kNeighbourTries).split(QLatin1Char(','))) {
+        if (attempt == QLatin1String("connect")) {
+            tell(attempt, [&] {
+                accountsets::openExisting(spec, name);
+                return QStringLiteral("opened");
+            });
+        } else if (attempt == QLatin1String("write")) {
+            tell(attempt, [&] {
+                const QSqlDatabase c = db::open(spec, name);
+                db::Write(c).run([&] {
+                    db::exec(c, "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('N1', '邻座')");
+                });
+                return QStringLiteral("stored");
+            });
+        } else if (attempt == QLatin1String("draw")) {
+            tell(attempt, [&] {
+                const QSqlDatabase c = db::open(spec, name);
+                return QStringLiteral("drawn ") + DrawBillNumber(c, QStringLiteral("store_bill"), QStringLiteral("RK"));
+            });
+        } else if (attempt == QLatin1String("restore")) {
+            tell(attempt, [&] {
+                const QSqlDatabase c = db::open(spec, name);
+                accountsets::restoreDatabase(c, qEnvironmentVariable(kChildFile));
+                return QStringLiteral("restored");
+            });
+        }
+        if (QSqlDatabase::contains(name))
+            db::close(name);
+    }
 }
 
 TEST_F(BackupTest, BackupOntoALiveDatabaseFileIsRefused)
@@ -766,9 +858,11 @@ TEST_F(BackupTest, ABackupStoppedByATableItsUserMayNotReadNamesIt)
     vextest::seed(db(), QStringLiteral("DROP ROLE %1").arg(role));
 }
 
-// A restore whose COMMIT was on its way when the line went may be stored or not: it says so and how to tell, and the
-// program ends. One whose line went before the COMMIT restored nothing and says it failed.
-TEST_F(BackupTest, ARestoreWhoseCommitIsInDoubtSaysSoAndHowToTell)
+// What a restore whose line went did is read from the server afterwards, never from pg_restore's words: a COMMIT the
+// server carried out restored the set, whatever became of its answer; a line lost before it, or a COMMIT that never
+// reached the server, restored nothing. Only a server out of reach afterwards leaves it unknown: the restore says so
+// and how to tell. The program ends in every case.
+TEST_F(BackupTest, ARestoreWhoseLineDropsIsToldWhatTheServerHolds)
 {
     if (engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "a server's line";
@@ -777,20 +871,28 @@ TEST_F(BackupTest, ARestoreWhoseCommitIsInDoubtSaysSoAndHowToTell)
     backupTo(file);
     ASSERT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
     const QString unknown = QStringLiteral(
-        "提交时与服务器的连接断开，无法确定是否已经保存：帐套可能已经恢复成备份中的内容，也可能仍是恢复前的样子。"
+        "恢复没有正常结束，无法确定帐套是否已经恢复：帐套可能已经恢复成备份中的内容，也可能仍是恢复前的样子。"
         "请重新登录后查看帐套（例如最近的单据）是否已是备份中的内容，不是则请再恢复一次。");
-    const QString failed = QStringLiteral(
-        "恢复数据库失败！\n与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。");
+    const QString notRestored = QStringLiteral(
+        "恢复数据库失败！\n恢复时与数据库服务器的连接断开：帐套没有恢复，仍是恢复前的样子。请重新登录后再恢复一次。");
     const struct {
         const char *what;
         std::function<void(vextest::LineCutter &)> arm;
         QString told;
         const char *departments; // as the set holds them afterwards
     } cases[] = {
-        {"the COMMIT's answer lost", [](vextest::LineCutter &l) { l.cutAfterNextCommit(); }, unknown, "D1=财务"},
-        {"the COMMIT lost on its way", [](vextest::LineCutter &l) { l.cutAtNextCommit(); }, unknown, "D1=财务,D2=之后"},
+        {"the COMMIT's answer lost", [](vextest::LineCutter &l) { l.cutAfterNextCommit(); },
+         QStringLiteral("恢复数据库成功,请退出系统重新登录！"), "D1=财务"},
+        {"the COMMIT lost on its way", [](vextest::LineCutter &l) { l.cutAtNextCommit(); }, notRestored,
+         "D1=财务,D2=之后"},
         {"the line lost before the COMMIT", [](vextest::LineCutter &l) { l.cutAtNext("COPY public.gz_bumen "); },
-         failed, "D1=财务,D2=之后"},
+         notRestored, "D1=财务,D2=之后"},
+        {"the COMMIT's answer lost, the server out of reach afterwards",
+         [](vextest::LineCutter &l) {
+             l.cutAfterNextCommit();
+             l.refuseNewConnectionsOnceCut();
+         },
+         unknown, "D1=财务"},
     };
     QSqlDatabase own = db();
     for (const auto &c : cases) {
@@ -817,8 +919,8 @@ TEST_F(BackupTest, ARestoreWhoseCommitIsInDoubtSaysSoAndHowToTell)
 // Behind a forwarder that keeps its line to the server when the office's line to it drops (a pooler, a relay
 // service), the session of a backup or a restore would live on: pg_dump and pg_restore switch the server's limit on a
 // session idle inside its transaction off. The program ends it as it gives the line up: none is left on the server,
-// so a restore is not refused for it. A restore whose COMMIT never reached the server is told that it restored
-// nothing; one whose COMMIT was carried out stays in doubt, as nothing certain says more.
+// so a restore is not refused for it. Once that session has left, what the server holds tells whether the restore
+// was committed.
 TEST_F(BackupTest, ABackupOrRestoreWhoseLineDropsBehindAForwarderLeavesNoSessionOfItsOwn)
 {
     if (engine() != db::Engine::PostgreSQL)
@@ -838,6 +940,8 @@ TEST_F(BackupTest, ABackupOrRestoreWhoseLineDropsBehindAForwarderLeavesNoSession
     };
     const QString lost = QStringLiteral(
         "与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。");
+    const QString notRestored = QStringLiteral(
+        "恢复数据库失败！\n恢复时与数据库服务器的连接断开：帐套没有恢复，仍是恢复前的样子。请重新登录后再恢复一次。");
     const struct {
         const char *what;
         bool restore;
@@ -848,16 +952,11 @@ TEST_F(BackupTest, ABackupOrRestoreWhoseLineDropsBehindAForwarderLeavesNoSession
         {"a backup dropped in its COPY", false, [](vextest::LineCutter &l) { l.cutAtNext("COPY public.gz_bumen "); },
          QStringLiteral("备份数据库失败！\n") + lost, "D1=财务"},
         {"a restore dropped in its COPY", true, [](vextest::LineCutter &l) { l.cutAtNext("COPY public.gz_bumen "); },
-         QStringLiteral("恢复数据库失败！\n") + lost, "D1=财务,D2=之后"},
+         notRestored, "D1=财务,D2=之后"},
         {"a restore whose COMMIT never reached the server", true,
-         [](vextest::LineCutter &l) { l.cutAtNextCommit(); },
-         QStringLiteral("恢复数据库失败！\n提交时与服务器的连接断开，服务器没有执行这次提交：帐套没有恢复，仍是恢复前的样子。"
-                        "请重新登录后再恢复一次。"),
-         "D1=财务,D2=之后"},
+         [](vextest::LineCutter &l) { l.cutAtNextCommit(); }, notRestored, "D1=财务,D2=之后"},
         {"a restore whose COMMIT's answer was lost", true, [](vextest::LineCutter &l) { l.cutAfterNextCommit(); },
-         QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存：帐套可能已经恢复成备份中的内容，也可能仍是恢复前的样子。"
-                        "请重新登录后查看帐套（例如最近的单据）是否已是备份中的内容，不是则请再恢复一次。"),
-         "D1=财务"},
+         QStringLiteral("恢复数据库成功,请退出系统重新登录！"), "D1=财务"},
     };
     QSqlDatabase own = db();
     for (const auto &c : cases) {
@@ -891,6 +990,243 @@ TEST_F(BackupTest, ABackupOrRestoreWhoseLineDropsBehindAForwarderLeavesNoSession
     look = QSqlDatabase();
     db::close(server);
 }
+
+// From the moment a restore finds the set free to its end, no other workstation stores anything in it: another
+// program that connects meanwhile (as its login does), or whose session was opened anew (as after a lost line) and
+// writes, draws a bill number or restores too, is told that a restore is under way and that nothing was stored. The
+// restore then replaces the set with the backup, and afterwards the other program works on the restored set.
+TEST_F(BackupTest, ARestoreHasTheSetToItselfFromItsCheckToItsEnd)
+{
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
+    const qlonglong next = value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'").toLongLong();
+    // On SQLite the restore keeps every other connection out of the file: a program opens a set only as its login
+    // does. On PostgreSQL a session opened anew after a lost line skips the login's look.
+    const QString tries = engine() == db::Engine::PostgreSQL ? QStringLiteral("connect,write,draw,restore")
+                                                             : QStringLiteral("connect");
+    QMap<QString, QString> meanwhile;
+    db::SetToItself::onHeld([&](const QSqlDatabase &held) {
+        meanwhile = runNeighbour(set_->spec(), tries, file);
+        // The other program's sessions leave the server a moment after it ended; the restore then finds the set free.
+        for (int i = 0; engine() == db::Engine::PostgreSQL && i < 100
+                        && db::scalar(held, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                            "AND pid <> pg_backend_pid() AND backend_type = 'client backend'")
+                                   .toInt() > 0;
+             ++i)
+            QThread::msleep(50);
+    });
+    script().clear();
+    restoreFrom(file, true);
+    db::SetToItself::onHeld({});
+    EXPECT_EQ(script().lastText(), "恢复数据库成功,请退出系统重新登录！") << recorded().toStdString();
+    QStringList triedAll = tries.split(',');
+    triedAll.sort();
+    EXPECT_EQ(meanwhile.keys(), triedAll) << "the other program did not run while the set was held";
+    for (auto it = meanwhile.cbegin(); it != meanwhile.cend(); ++it)
+        EXPECT_EQ(it.value(), db::restoreUnderWayText()) << it.key().toStdString();
+    EXPECT_EQ(departments(), "D1=财务");
+    EXPECT_EQ(value("SELECT next_no FROM bill_no_seq WHERE tbl = 'store_bill'").toLongLong(), next);
+
+    // Afterwards the other program works on the restored set.
+    const QMap<QString, QString> after = runNeighbour(set_->spec(), QStringLiteral("connect,write,draw"), file);
+    EXPECT_EQ(after.value("connect"), "opened");
+    EXPECT_EQ(after.value("write"), "stored");
+    EXPECT_TRUE(after.value("draw").startsWith("drawn ")) << after.value("draw").toStdString();
+    EXPECT_EQ(departments(), "D1=财务,N1=邻座");
+}
+
+// A backup's session that a forwarder kept while the server was out of reach is noted under the forwarder's address;
+// the next backup over a direct line to the same server ends it, so the restore after it is not refused for it.
+TEST_F(BackupTest, ASessionKeptUnderAForwardersAddressIsEndedOverADirectLine)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a server's sessions";
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
+    const QString server = QStringLiteral("server");
+    QSqlDatabase look = db::open(db::ConnectionSpec::parse(qEnvironmentVariable("VEX_TEST_PG")), server);
+    const auto dumpSessions = [&] {
+        return db::scalar(look, "SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE ?",
+                          {QStringLiteral("pg\\_dump%")})
+            .toInt();
+    };
+    const auto kept = [&] {
+        QStringList out;
+        for (db::Result q = db::exec(local(), "SELECT host, port FROM left_sessions"); q.next();)
+            out << q.value(0).toString() + ':' + q.value(1).toString();
+        return out;
+    };
+    QSqlDatabase own = db();
+    {
+        vextest::FaultyOffice office(*set_);
+        leaveTheSetTo(office);
+        const int officePid = db::scalar(office.connection(), "SELECT pg_backend_pid()").toInt();
+        office.line()->keepServerSide(true);
+        office.line()->cutAtNext("COPY public.gz_bumen ");
+        office.line()->refuseNewConnectionsOnceCut();
+        backupTo(dir_.filePath("other.bak"));
+        EXPECT_TRUE(office.line()->cut());
+        EXPECT_TRUE(script().lastText().startsWith("备份数据库失败！")) << recorded().toStdString();
+        EXPECT_EQ(dumpSessions(), 1) << "the forwarder keeps the backup's session";
+        EXPECT_EQ(kept(), QStringList{QStringLiteral("127.0.0.1:%1").arg(office.connection().port())});
+
+        // The office works on over a direct line, the forwarder still keeping the session; its own session through
+        // the forwarder is gone.
+        db::scalar(look, "SELECT pg_terminate_backend(?)", {officePid});
+        db::reconnectIfLost(own);
+        DM->ADOConnection = own;
+        script().clear();
+        backupTo(file);
+        EXPECT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+        EXPECT_EQ(dumpSessions(), 0);
+        EXPECT_EQ(kept(), QStringList());
+        ResetProgramEnd();
+        script().clear();
+        restoreFrom(file, true);
+        EXPECT_EQ(script().lastText(), "恢复数据库成功,请退出系统重新登录！") << recorded().toStdString();
+    }
+    db::reconnectIfLost(own);
+    EXPECT_EQ(departments(), "D1=财务,D2=之后");
+    look = QSqlDatabase();
+    db::close(server);
+}
+
+// An archive a newer pg_dump wrote, in a format this workstation's pg_restore does not read, is whole perhaps: the
+// restore says what it is and what to do, and changes nothing.
+TEST_F(BackupTest, ARestoreFromAnArchiveOfANewerPgDumpSaysSo)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "pg_dump's archives";
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
+    QByteArray archive = contentOf(file);
+    ASSERT_TRUE(archive.startsWith("PGDMP"));
+    const QString own = QStringLiteral("%1.%2").arg(quint8(archive[5])).arg(quint8(archive[6]));
+    archive[6] = char(quint8(archive[6]) + 3); // the format of a later pg_dump
+    const QString newer = dir_.filePath("newer.bak");
+    {
+        QFile f(newer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(archive);
+    }
+    script().clear();
+    restoreFrom(newer, true);
+    EXPECT_EQ(script().lastText(),
+              QStringLiteral("恢复数据库失败！\n文件 %1 是较新版本的 PostgreSQL 程序（pg_dump）做的备份（格式 %2），"
+                             "本机的 pg_restore 只能读格式 %3及以前的备份，读不了它。请在本机安装与做备份的工作站相同或更新版本的 "
+                             "PostgreSQL 客户端程序，然后再恢复。没有恢复，帐套没有改变。")
+                  .arg(newer, QStringLiteral("%1.%2").arg(quint8(archive[5])).arg(quint8(archive[6])), own))
+        << recorded().toStdString();
+    EXPECT_EQ(departments(), "D1=财务,D2=之后");
+}
+
+// A server of the test's own, with TLS on (as packaged servers ship) or off, on which a synchronous standby that never
+// answers holds a COMMIT for as long as the test likes: only sessions whose synchronous_commit is on wait for it (the
+// server's default is local), so one session's COMMIT is held while the server's other work goes on.
+class BackupOnOwnServer : public BackupTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (!vextest::onPostgres())
+            GTEST_SKIP() << "a server of the test's own needs PostgreSQL: VEX_TEST_PG is not set";
+        server_ = std::make_unique<vextest::PrivateServer>(vextest::PrivateServer::Options{
+            GetParam(), {QStringLiteral("synchronous_standby_names=ghost"), QStringLiteral("synchronous_commit=local")}});
+        if (!server_->running())
+            GTEST_SKIP() << server_->whyNot().toStdString();
+        BackupTest::SetUp();
+        setUp_ = true;
+    }
+    void TearDown() override
+    {
+        if (setUp_)
+            BackupTest::TearDown();
+        server_.reset();
+    }
+    std::unique_ptr<vextest::PrivateServer> server_;
+    bool setUp_ = false;
+};
+
+// A restore whose session the server ends is told what the server holds, on a TLS line as on a plain one, whatever
+// pg_restore's words: a COMMIT the server carried out (held for a standby when its session was ended) restored the
+// set; a session ended in its COPY restored nothing.
+TEST_P(BackupOnOwnServer, ARestoreWhoseSessionTheServerEndsIsToldWhatTheServerHolds)
+{
+    // A table large enough for pg_restore to be seen in its COPY.
+    vextest::seed(db(), "CREATE TABLE restore_filler (n integer, note text)");
+    vextest::seed(db(), "INSERT INTO restore_filler SELECT n, md5(n::text) FROM generate_series(1, 300000) n");
+    vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
+    const QString file = dir_.filePath("set.bak");
+    backupTo(file);
+    ASSERT_EQ(script().lastText(), "备份数据库成功！") << recorded().toStdString();
+    const QString database = set_->spec().database;
+    const struct {
+        const char *what;
+        const char *when; // the pg_restore session's state in which the server ends it
+        bool held;        // its COMMIT waits for the standby
+        QString told;
+        const char *departments; // as the set holds them afterwards
+    } cases[] = {
+        {"its COMMIT held, then its session ended", "a.wait_event = 'SyncRep'", true,
+         QStringLiteral("恢复数据库成功,请退出系统重新登录！"), "D1=财务"},
+        {"its session ended in its COPY", "a.state = 'active' AND a.query LIKE 'COPY public.restore\\_filler%'", false,
+         QStringLiteral("恢复数据库失败！\n恢复时与数据库服务器的连接断开：帐套没有恢复，仍是恢复前的样子。"
+                        "请重新登录后再恢复一次。"),
+         "D1=财务,D2=之后"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        vextest::seed(db(), "DELETE FROM gz_bumen WHERE bumenid = 'D2'");
+        vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D2', '之后')");
+        // Sessions opened from now on wait for the standby at their COMMIT (the office's own was opened before).
+        vextest::seed(db(), QStringLiteral("ALTER DATABASE \"%1\" SET synchronous_commit = %2")
+                                .arg(database, c.held ? QStringLiteral("on") : QStringLiteral("local")));
+        std::atomic<bool> done{false};
+        QString ssl = QStringLiteral("(not seen)");
+        std::thread server([&] {
+            const QString name = QStringLiteral("server_admin");
+            {
+                const QSqlDatabase admin = db::open(db::ConnectionSpec::parse(qEnvironmentVariable("VEX_TEST_PG")), name);
+                QElapsedTimer waited;
+                waited.start();
+                while (!done && waited.elapsed() < 90000) {
+                    db::Result q = db::exec(admin, QStringLiteral(
+                        "SELECT a.pid, CAST(COALESCE(s.ssl, false) AS text) FROM pg_stat_activity a "
+                        "LEFT JOIN pg_stat_ssl s ON s.pid = a.pid WHERE a.application_name LIKE 'pg\\_restore-%' AND ")
+                        + QLatin1String(c.when));
+                    if (q.next()) {
+                        ssl = q.value(1).toString();
+                        db::scalar(admin, "SELECT pg_terminate_backend(?)", {q.value(0)});
+                        break;
+                    }
+                    QThread::msleep(5);
+                }
+            }
+            db::close(name);
+        });
+        ResetProgramEnd();
+        script().clear();
+        restoreFrom(file, true);
+        done = true;
+        server.join();
+        EXPECT_EQ(ssl, GetParam() ? "true" : "false") << "how pg_restore's line ran";
+        EXPECT_EQ(script().lastText(), c.told) << recorded().toStdString();
+        EXPECT_TRUE(ProgramEndRequested());
+        EXPECT_EQ(departments(), c.departments);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name LIKE 'pg\\_restore%'").toInt(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BackupOnOwnServer, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &line) { return line.param ? "Tls" : "Plain"; });
 
 TEST_F(AdminTest, InitialisationAsksForUserAndPassword)
 {
