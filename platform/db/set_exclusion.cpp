@@ -149,16 +149,7 @@ SetToItself::SetToItself(const QSqlDatabase &db, const std::function<QString()> 
         } catch (const Error &) {
         }
         if (!alone) {
-            try {
-                execRaw(db_, QStringLiteral("PRAGMA main.locking_mode = NORMAL"));
-                // The next read lets go of what the exclusive mode took.
-                execRaw(db_, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-                execRaw(db_, QStringLiteral("PRAGMA busy_timeout = 10000"));
-            } catch (const Error &e) {
-                qCWarning(lcDb).noquote() << "the set's locking mode was not set back:" << e.cause();
-            }
-            dropLockFile(lockFile_, lockPath_);
-            lockFile_ = -1;
+            letGo();
             throw Refusal(QString(), othersText());
         }
     }
@@ -169,14 +160,21 @@ SetToItself::SetToItself(const QSqlDatabase &db, const std::function<QString()> 
 
 SetToItself::~SetToItself()
 {
+    letGo();
+    qCInfo(lcDb) << "the set is no longer held whole";
+}
+
+void SetToItself::letGo()
+{
     try {
         if (engineOf(db_) == Engine::PostgreSQL) {
             if (db_.isOpen() && !isLost(db_))
                 execRaw(db_, withKey("SELECT pg_advisory_unlock(%1, %2)"));
         } else {
-            // Back to WAL mode, which lets go of the file's lock now that the locking mode is normal again.
+            // Back to WAL mode and the normal locking mode; the next read lets go of what the exclusive mode took.
             execRaw(db_, QStringLiteral("PRAGMA main.locking_mode = NORMAL"));
             execRaw(db_, QStringLiteral("PRAGMA main.journal_mode = WAL"));
+            execRaw(db_, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
             execRaw(db_, QStringLiteral("PRAGMA busy_timeout = 10000"));
         }
     } catch (const Error &e) {
@@ -185,7 +183,7 @@ SetToItself::~SetToItself()
         qCWarning(lcDb).noquote() << "the set was not let go at once:" << e.cause();
     }
     dropLockFile(lockFile_, lockPath_);
-    qCInfo(lcDb) << "the set is no longer held whole";
+    lockFile_ = -1;
 }
 
 void SetToItself::onHeld(std::function<void(const QSqlDatabase &)> observer) { heldObserver = std::move(observer); }

@@ -50,6 +50,8 @@ public:
     static void onHeld(std::function<void(const QSqlDatabase &)> observer);
 
 private:
+    // Lets go of what the constructor took (never throws: what fails is logged).
+    void letGo();
     QSqlDatabase db_;
     int lockFile_ = -1; // SQLite: the file beside the set, locked while it is held
     QString lockPath_;

@@ -100,11 +100,13 @@ private:
 template <typename Fixture>
 class OnOwnServer : public Fixture {
 protected:
+    // How the server is set up (a fixture of its own may want TLS or settings of its own).
+    virtual PrivateServer::Options serverOptions() const { return {}; }
     void SetUp() override
     {
         if (!onPostgres())
-            GTEST_SKIP() << "a server restart needs PostgreSQL: VEX_TEST_PG is not set";
-        server_ = std::make_unique<PrivateServer>();
+            GTEST_SKIP() << "a server of the test's own needs PostgreSQL: VEX_TEST_PG is not set";
+        server_ = std::make_unique<PrivateServer>(serverOptions());
         if (!server_->running())
             GTEST_SKIP() << server_->whyNot().toStdString();
         Fixture::SetUp();

@@ -1132,27 +1132,12 @@ TEST_F(BackupTest, ARestoreFromAnArchiveOfANewerPgDumpSaysSo)
 // A server of the test's own, with TLS on (as packaged servers ship) or off, on which a synchronous standby that never
 // answers holds a COMMIT for as long as the test likes: only sessions whose synchronous_commit is on wait for it (the
 // server's default is local), so one session's COMMIT is held while the server's other work goes on.
-class BackupOnOwnServer : public BackupTest, public ::testing::WithParamInterface<bool> {
+class BackupOnOwnServer : public vextest::OnOwnServer<BackupTest>, public ::testing::WithParamInterface<bool> {
 protected:
-    void SetUp() override
+    vextest::PrivateServer::Options serverOptions() const override
     {
-        if (!vextest::onPostgres())
-            GTEST_SKIP() << "a server of the test's own needs PostgreSQL: VEX_TEST_PG is not set";
-        server_ = std::make_unique<vextest::PrivateServer>(vextest::PrivateServer::Options{
-            GetParam(), {QStringLiteral("synchronous_standby_names=ghost"), QStringLiteral("synchronous_commit=local")}});
-        if (!server_->running())
-            GTEST_SKIP() << server_->whyNot().toStdString();
-        BackupTest::SetUp();
-        setUp_ = true;
+        return {GetParam(), {QStringLiteral("synchronous_standby_names=ghost"), QStringLiteral("synchronous_commit=local")}};
     }
-    void TearDown() override
-    {
-        if (setUp_)
-            BackupTest::TearDown();
-        server_.reset();
-    }
-    std::unique_ptr<vextest::PrivateServer> server_;
-    bool setUp_ = false;
 };
 
 // A restore whose session the server ends is told what the server holds, on a TLS line as on a plain one, whatever
