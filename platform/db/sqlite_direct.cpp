@@ -2,6 +2,7 @@
 
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <sqlite3.h>
@@ -16,6 +17,19 @@ sqlite3 *handleOf(const QSqlDatabase &db)
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(h.constData());
+}
+
+QSqlError stepError(sqlite3_stmt *stmt, int rc)
+{
+    // SQLITE_ERROR is generic, and the reset gives the cause.
+    sqlite3 *h = sqlite3_db_handle(stmt);
+    if (rc == SQLITE_ERROR)
+        rc = sqlite3_reset(stmt);
+    const QSqlError e(QStringLiteral("Unable to fetch row"),
+                      QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(h))), QSqlError::ConnectionError,
+                      QString::number(rc));
+    sqlite3_reset(stmt);
+    return e;
 }
 
 sqlite3_stmt *statementOf(const QSqlQuery &q)

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
+class QSqlError;
 class QSqlQuery;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -15,6 +16,10 @@ namespace db::sqlite {
 sqlite3 *handleOf(const QSqlDatabase &db);
 // The prepared statement of a query Qt has prepared on an SQLite connection; nullptr otherwise.
 sqlite3_stmt *statementOf(const QSqlQuery &q);
+// The error Qt's SQLite driver reports for a step that ended in rc (neither a row nor the end): the engine's own
+// result code, extended as every connection asks for them, as its native code, which is what db::classify judges (a
+// busy or locked set is SQLITE_BUSY or SQLITE_LOCKED in any of their extended forms). Resets the statement.
+QSqlError stepError(sqlite3_stmt *stmt, int rc);
 // Binds one value (1-based index) as Qt's driver binds it; false for a value of a type the driver converts in a way
 // of its own (dates, times, byte arrays and others), which the caller then leaves to Qt. With `keep`, an ASCII text
 // is written at its end and bound from there without SQLite copying it: the caller has reserved room for every text

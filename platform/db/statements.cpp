@@ -200,19 +200,6 @@ bool giveBack(const QSqlDatabase &db, const QString &sql, QSqlQuery &&q, sqlite3
     return true;
 }
 
-// The error Qt's SQLite driver reports for a failed step; SQLITE_ERROR is generic, and the reset gives the cause.
-QSqlError stepError(sqlite3_stmt *stmt, int rc)
-{
-    sqlite3 *h = sqlite3_db_handle(stmt);
-    if (rc == SQLITE_ERROR)
-        rc = sqlite3_reset(stmt);
-    const QSqlError e(QStringLiteral("Unable to fetch row"),
-                      QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(h))), QSqlError::ConnectionError,
-                      QString::number(rc));
-    sqlite3_reset(stmt);
-    return e;
-}
-
 // A column's name as Qt's driver gives it (without double quotes).
 QString columnName(sqlite3_stmt *stmt, int column)
 {
@@ -244,7 +231,7 @@ void execKept(const QSqlDatabase &db, const QString &sql, bool raiseErrors)
                 sqlite3_reset(st);
                 const int rc = sqlite3_step(st);
                 if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-                    failure = stepError(st, rc);
+                    failure = sqlite::stepError(st, rc);
                 sqlite3_reset(st);
                 giveBack(db, sql, std::move(q), st);
                 return;
@@ -403,7 +390,7 @@ bool Query::execDirect(const QVariantList &values, const QList<std::pair<QString
         row_ = Row::End;
     } else {
         row_ = Row::End;
-        raise(db_, stepError(stmt_, rc), sql_);
+        raise(db_, sqlite::stepError(stmt_, rc), sql_);
     }
     return true;
 }
@@ -456,7 +443,7 @@ bool Query::next()
             return true;
         row_ = Row::End;
         if (rc != SQLITE_DONE)
-            raise(db_, stepError(stmt_, rc), sql_);
+            raise(db_, sqlite::stepError(stmt_, rc), sql_);
         return false;
     }
     default:

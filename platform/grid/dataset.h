@@ -436,9 +436,10 @@ private:
     // The statement of the count: every record's key in the key's order.
     QString keysStatement(QVariantList &params) const;
     // Reads the keys of a statement's rows on a connection into keys (each key's values of the given kinds); the
-    // statement is finished before it returns. The failure's text, empty when read.
-    static QString readKeysOn(const QSqlDatabase &c, const QString &sql, const QVariantList &params,
-                              const std::vector<FieldKind> &kinds, RecordKeys &keys);
+    // statement is finished before it returns. Throws db::Error as the connection's statements do (a set another
+    // workstation holds is told busy).
+    static void readKeysOn(const QSqlDatabase &c, const QString &sql, const QVariantList &params,
+                           const std::vector<FieldKind> &kinds, RecordKeys &keys);
     // The count read: every record takes its place among the keys, the rows read so far (and, counted before, the
     // records read since) in their records' places; sums (by field) of the same read are held while rows remain.
     // room: the records' room made beside the count (made here when there is none).

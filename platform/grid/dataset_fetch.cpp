@@ -425,11 +425,6 @@ void Dataset::readStatement(const QString &sql, const QVariantList &params, int 
                     row.push_back(sqliteValue(q, i, kinds[size_t(i)], &r));
                 row.resize(size_t(n) + room);
             }
-            if (q.failed()) {
-                const QString failure = q.errorText();
-                q.finish();
-                db::raise(db_, QSqlError(QString(), failure, QSqlError::StatementError), sql);
-            }
             return;
         }
     }
@@ -660,9 +655,15 @@ QString Dataset::keysStatement(QVariantList &params) const
     return reader_->statement(*this, {}, true, params);
 }
 
-QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVariantList &params,
-                            const std::vector<FieldKind> &kinds, RecordKeys &keys)
+void Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVariantList &params,
+                         const std::vector<FieldKind> &kinds, RecordKeys &keys)
 {
+    // A statement without the key's columns fails as the statement.
+    const auto keyNotRead = [&] {
+        db::raise(c, QSqlError(QString(), QStringLiteral("the key's columns are not those of the statement"),
+                               QSqlError::StatementError),
+                  sql);
+    };
     std::vector<int> columns(kinds.size());
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i] = int(i);
@@ -673,7 +674,7 @@ QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVa
         SqliteRows q;
         if (q.start(c, sql, params)) {
             if (q.columnCount() < n)
-                return QStringLiteral("the key's columns are not those of the statement");
+                keyNotRead();
             // A text held as it is read and of ASCII characters alone is written straight from SQLite's bytes:
             // the text a value made of it would give.
             std::vector<std::vector<int>> each(static_cast<size_t>(n));
@@ -692,12 +693,7 @@ QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVa
                 }
                 keys.append(text);
             }
-            if (q.failed()) {
-                const QString failure = q.errorText();
-                q.finish();
-                return failure;
-            }
-            return QString();
+            return;
         }
     }
     // Through Qt's driver: PostgreSQL, or a statement SQLite's reader does not take (whose error the driver reports).
@@ -710,7 +706,7 @@ QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVa
             bound.addBindValue(p);
     });
     if (q.record().count() < n)
-        return QStringLiteral("the key's columns are not those of the statement");
+        keyNotRead();
     while (q.next()) {
         for (int i = 0; i < n; ++i)
             key[size_t(i)] = normalise(q.value(i), kinds[size_t(i)]);
@@ -718,9 +714,9 @@ QString Dataset::readKeysOn(const QSqlDatabase &c, const QString &sql, const QVa
         RecordKeys::putText(text, key, columns, kinds);
         keys.append(text);
     }
+    // A row that failed after the first: the failure as the driver gave it, with the engine's code.
     if (q.lastError().isValid())
-        return q.lastError().text();
-    return QString();
+        db::raise(c, q.lastError(), sql);
 }
 
 void Dataset::readKeys()
@@ -733,9 +729,7 @@ void Dataset::readKeys()
         const db::ReadSnapshot moment(db_);
         QVariantList params;
         const QString sql = keysStatement(params);
-        const QString failure = readKeysOn(db_, sql, params, r.keyKinds, keys);
-        if (!failure.isEmpty())
-            db::raise(db_, QSqlError(QString(), failure, QSqlError::StatementError), sql);
+        readKeysOn(db_, sql, params, r.keyKinds, keys);
         for (const int field : fieldsToSum()) {
             try {
                 QSqlQuery q(db_);

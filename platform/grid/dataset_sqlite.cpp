@@ -1,10 +1,12 @@
 #include "platform/grid/dataset_sqlite.h"
+#include "platform/db/db.h"
 #include "platform/db/door.h"
 #include "platform/db/sqlite_direct.h"
 
 #include <QMetaType>
 #include <QSqlDriver>
 #include <sqlite3.h>
+#include <utility>
 
 namespace grid {
 
@@ -51,6 +53,7 @@ void SqliteRows::finish()
     types_.clear();
     atRow_ = false;
     failed_ = false;
+    failure_ = QSqlError();
 }
 
 bool SqliteRows::start(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
@@ -69,8 +72,12 @@ bool SqliteRows::start(const QSqlDatabase &db, const QString &sql, const QVarian
                 return false;
         return true;
     };
-    if (!db::sqlite::readThroughDoor(db, sql, &stmt_, take, [this] { step(); }) || failed_)
+    if (!db::sqlite::readThroughDoor(db, sql, &stmt_, take, [this] { step(); }))
         return false;
+    db_ = db;
+    sql_ = sql;
+    if (failed_)
+        raiseFailure();
     const int n = sqlite3_column_count(stmt_);
     for (int i = 0; i < n; ++i) {
         names_.push_back(QString(reinterpret_cast<const QChar *>(sqlite3_column_name16(stmt_, i))).remove(QLatin1Char('"')));
@@ -86,17 +93,23 @@ void SqliteRows::step()
     const int rc = sqlite3_step(stmt_);
     atRow_ = rc == SQLITE_ROW;
     failed_ = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    if (failed_)
+        failure_ = db::sqlite::stepError(stmt_, rc);
+}
+
+void SqliteRows::raiseFailure()
+{
+    failed_ = false;
+    db::raise(db_, std::exchange(failure_, QSqlError()), sql_);
 }
 
 void SqliteRows::next()
 {
-    if (atRow_)
-        step();
-}
-
-QString SqliteRows::errorText() const
-{
-    return stmt_ ? QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_))) : QString();
+    if (!atRow_)
+        return;
+    step();
+    if (failed_)
+        raiseFailure();
 }
 
 SqliteRows::Storage SqliteRows::storage(int column) const { return Storage(sqlite3_column_type(stmt_, column)); }

@@ -6,6 +6,7 @@
 #pragma once
 #include <QByteArrayView>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariantList>
 #include <cstdint>
@@ -27,8 +28,11 @@ public:
 
     // Prepares the statement, binds the positional parameters and steps to the first row. False when this reader
     // does not take the statement: another engine, a statement that writes, a parameter it does not bind as Qt's
-    // driver does, a count of parameters that does not fit, or any error; the caller then runs the statement
-    // through Qt's driver, which reports the error as it does everywhere.
+    // driver does, a count of parameters that does not fit, or one SQLite does not prepare; the caller then runs the
+    // statement through Qt's driver, which reports a failure as it does everywhere. A step that fails, the first or
+    // a later one, throws db::Error as every statement of the layer does, with the engine's result code: a set
+    // another workstation holds (SQLite gives its read lock as the statement begins, so the first step meets it) is
+    // told busy after one wait for it.
     bool start(const QSqlDatabase &db, const QString &sql, const QVariantList &params);
     // Ends the statement started (a reader started again begins with this).
     void finish();
@@ -38,13 +42,10 @@ public:
     // The column's type as Qt's driver reports it (a QMetaType id; UnknownType for an expression of an empty result).
     int metaType(int column) const { return types_[size_t(column)]; }
 
-    // True while a row is current (start() leaves the first one current); next() steps on. failed(): a step ended
-    // in an error (the rows read so far are incomplete).
+    // True while a row is current (start() leaves the first one current); next() steps on, and throws db::Error when
+    // the step fails (the rows read before it are then incomplete).
     bool atRow() const { return atRow_; }
     void next();
-    bool failed() const { return failed_; }
-    // SQLite's text of the connection's last error.
-    QString errorText() const;
     Storage storage(int column) const;
     int64_t integer(int column) const;
     double real(int column) const;
@@ -53,12 +54,19 @@ public:
 
 private:
     void step();
+    // Throws the failure of the last step.
+    [[noreturn]] void raiseFailure();
 
     sqlite3_stmt *stmt_ = nullptr;
     std::vector<QString> names_;
     std::vector<int> types_;
     bool atRow_ = false;
+    // The last step failed, and how, with the engine's code.
     bool failed_ = false;
+    QSqlError failure_;
+    // What a failure is raised against: the connection and the statement.
+    QSqlDatabase db_;
+    QString sql_;
 };
 
 } // namespace grid

@@ -112,14 +112,12 @@ void BackgroundSums::run(const Job &job)
         const db::ReadSnapshot moment(c);
         if (!job.keysSql.isEmpty()) {
             keys = std::make_shared<RecordKeys>();
-            failure = Dataset::readKeysOn(c, job.keysSql, job.keysParams, job.keyKinds, *keys);
+            Dataset::readKeysOn(c, job.keysSql, job.keysParams, job.keyKinds, *keys);
         }
         // A sum that fails leaves the count standing: it and the sums after it are handed over unread, and the log
         // says why.
         QString sumFailure;
         for (const BackgroundSums::Sum &s : job.sums) {
-            if (!failure.isEmpty())
-                break;
             if (!sumFailure.isEmpty()) {
                 sums[s.field] = QVariant();
                 continue;
@@ -140,7 +138,7 @@ void BackgroundSums::run(const Job &job)
         }
         if (!sumFailure.isEmpty())
             qCWarning(lcGrid).noquote() << "the sums of the list could not be read:" << sumFailure;
-        if (keys && failure.isEmpty())
+        if (keys)
             room = std::make_shared<Dataset::RecordRoom>(keys->size());
     } catch (const db::Error &e) {
         failure = e.cause();

@@ -8,6 +8,8 @@
 #include "tests/support/painted_texts.h"
 #include "tests/support/printed.h"
 #include "tests/support/seeding.h"
+#include "tests/support/table_holder.h"
+#include "tests/support/wal_recovery.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -22,12 +24,14 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTableView>
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -852,8 +856,9 @@ protected:
     }
     void TearDown() override { form.reset(); }
     // The grid shown over the goods, with a count footer (a sum footer reads every row to show its sum); counted:
-    // the events handled until the grid has counted the records (just after painting its first rows).
-    void openGoods(bool counted = true)
+    // the events handled until the grid has counted the records (just after painting its first rows). The list is
+    // read on the test's connection, or on `on`.
+    void openGoods(bool counted = true, const QSqlDatabase &on = QSqlDatabase())
     {
         grid->setColumns({{.fieldName = "material_id", .footer = {.kind = FooterKind::Count}},
                           {.fieldName = "amount"},
@@ -861,8 +866,8 @@ protected:
         grid->setFooterRowCount(1);
         // SQLite keeps its statement open for the rest; PostgreSQL reads the rest by pages after the last code read.
         ds->setPageKey("material_id");
-        ds->open(database.db(), "SELECT material_id, amount, price FROM goods WHERE amount >= ? ORDER BY material_id;",
-                 {0});
+        ds->open(on.isValid() ? on : database.db(),
+                 "SELECT material_id, amount, price FROM goods WHERE amount >= ? ORDER BY material_id;", {0});
         // The grid paints its first rows, then counts the records in the background.
         if (counted)
             waitUntilCounted();
@@ -1562,4 +1567,81 @@ TEST_F(GridManyRowsTest, APartlyReadListLeavesTheOtherQueriesOfTheProgramSeeingE
     EXPECT_FALSE(ds->isFetchedAll());
     QTest::keyClick(grid->view(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(grid->currentText("material_id"), "G03000");
+}
+
+// Another workstation holding the set while a list reads on: on SQLite a program recovering the set's WAL in a
+// process of its own (as the first reader after a writer died in a commit does), on PostgreSQL a session holding the
+// list's table whole (a restore, an upgrade). A page not read yet, and the count Ctrl+End needs (once the count in the
+// background has met the hold too), are told busy in the system's words once the list's wait for the lock runs out,
+// whatever language the engine speaks; the rows shown stay, and once the other lets go the list reads on.
+TEST_F(GridManyRowsTest, AListReadThatMeetsTheSetHeldByAnotherWorkstationIsToldBusy)
+{
+    // The other workstation's hold, while it lives.
+    class Hold {
+    public:
+        explicit Hold(const vextest::EmptyDatabase &set)
+        {
+            if (set.engine() == db::Engine::PostgreSQL)
+                table_.emplace(set.spec(), QStringLiteral("vexoffice"), "goods");
+            else
+                recovery_.emplace(set.spec().sqlitePath());
+        }
+        bool held() const { return table_ ? table_->held() : recovery_->held(); }
+        QString whyNot() const { return table_ ? table_->whyNot() : recovery_->whyNot(); }
+    private:
+        std::optional<vextest::TableHolder> table_;
+        std::optional<vextest::WalRecovery> recovery_;
+    };
+    const QString busy = QStringLiteral("数据正被其他工作站使用，请稍后重试");
+    // Short waits for a lock: the list's connection's, and on PostgreSQL those of the connections the counts open.
+    const int timeout = db::lockTimeout();
+    db::setLockTimeout(300);
+    const auto restore = qScopeGuard([timeout] { db::setLockTimeout(timeout); });
+    const QSqlDatabase list = database.openAnother("list");
+    if (!postgres())
+        db::exec(list, "PRAGMA busy_timeout = 300");
+    QTableView *view = grid->view();
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    const struct {
+        const char *read;
+        bool counted; // the records counted before the other holds the set
+    } cases[] = {{"a page not read yet", true}, {"the count", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.read);
+        openGoods(c.counted, list);
+        ASSERT_EQ(ds->isCounted(), c.counted);
+        script.clear();
+        {
+            const Hold other(database);
+            ASSERT_TRUE(other.held()) << other.whyNot().toStdString();
+            view->setFocus();
+            if (!c.counted) {
+                // Counted in the background, which meets the hold: the footer says so, and the window stays free.
+                QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+                QElapsedTimer t;
+                t.start();
+                while (ds->isCounting() && t.elapsed() < 60000)
+                    QApplication::processEvents(QEventLoop::AllEvents, 20);
+                ASSERT_TRUE(ds->countFailed());
+                EXPECT_EQ(grid->shownFooterText(0), "未能读出");
+                EXPECT_EQ(script.texts(), QStringList());
+            }
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+            settle();
+            ASSERT_FALSE(script.texts().isEmpty()) << "the list read through the hold";
+            for (const ui::Script::Message &m : script.messages())
+                EXPECT_TRUE(m.kind == "error" && m.text == busy) << m.kind.toStdString() << " " << m.text.toStdString();
+            EXPECT_EQ(grid->cellText(0, 0), "G00001");
+        }
+        script.clear();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        waitUntilCounted();
+        settle();
+        EXPECT_EQ(script.texts(), QStringList());
+        EXPECT_EQ(ds->recordCount(), kRows);
+        EXPECT_EQ(grid->currentText("material_id"), "G03000");
+    }
 }

@@ -41,6 +41,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <thread>
+#include <vector>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -101,6 +102,71 @@ QByteArray contentOf(const QString &file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A SQLite set file with three pages zeroed near its end: the last three that hold neither its schema nor its
+// version, which a restore reads before the rest.
+QByteArray withPagesZeroedNearItsEnd(const QString &file)
+{
+    const QByteArray whole = contentOf(file);
+    // The page size: two bytes at 16 of the file's header, big-endian, where 1 stands for 65536.
+    const int stated = (uchar(whole.at(16)) << 8) | uchar(whole.at(17));
+    const qsizetype page = stated == 1 ? 65536 : stated;
+    QList<qsizetype> pages;
+    const QString name = QStringLiteral("backup_pages");
+    {
+        const QSqlDatabase c =
+            db::openReadOnly(db::ConnectionSpec::parse(QStringLiteral("Driver=QSQLITE;Database=") + file), name);
+        QSqlQuery q = db::exec(c, QStringLiteral("SELECT pageno FROM dbstat WHERE name <> 'sqlite_schema' AND name NOT "
+                                                 "IN (SELECT name FROM sqlite_schema WHERE tbl_name = 'db_version') "
+                                                 "ORDER BY pageno DESC LIMIT 3"));
+        while (q.next())
+            pages << q.value(0).toLongLong();
+    }
+    db::close(name);
+    QByteArray damaged = whole;
+    for (const qsizetype p : pages)
+        damaged.replace((p - 1) * page, page, QByteArray(page, '\0'));
+    return damaged;
+}
+
+// The set's version a backup names, read as a restore reads it before anything else (0: none): on PostgreSQL from
+// the archive's db_version rows, once its table of contents lists; on SQLite from the file opened as it stands.
+int versionNamedIn(const QString &file, db::Engine engine)
+{
+    if (engine == db::Engine::PostgreSQL) {
+        const auto run = [&](const QStringList &args) {
+            QProcess p;
+            p.start(QStringLiteral("pg_restore"), args);
+            const bool ran = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+            return ran ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+        };
+        if (run({QStringLiteral("--list"), file}).isEmpty())
+            return 0;
+        const QStringList lines =
+            run({QStringLiteral("--data-only"), QStringLiteral("--table=db_version"), QStringLiteral("--file=-"), file})
+                .split(QLatin1Char('\n'));
+        int version = 0;
+        bool inCopy = false;
+        for (const QString &line : lines) {
+            if (inCopy && line == QLatin1String("\\."))
+                break;
+            if (inCopy)
+                version = qMax(version, line.section(QLatin1Char('\t'), 0, 0).toInt());
+            inCopy = inCopy || line.startsWith(QLatin1String("COPY "));
+        }
+        return version;
+    }
+    const QString name = QStringLiteral("backup_version");
+    int version = 0;
+    try {
+        const QSqlDatabase c =
+            db::openReadOnly(db::ConnectionSpec::parse(QStringLiteral("Driver=QSQLITE;Database=") + file), name);
+        version = db::scalar(c, QStringLiteral("SELECT MAX(version) FROM db_version")).toInt();
+    } catch (const db::Error &) {
+    }
+    db::close(name);
+    return version;
 }
 
 // While it lives, no file of this process (or a program it starts) grows beyond a few kilobytes: the writes fail as
@@ -438,7 +504,9 @@ TEST_F(BackupTest, RestoreFollowsOnNoAndNeedsAFile)
 }
 
 // A file that is not a whole backup of this engine's sets is told so, and the set stays as it was: one cut short (a
-// copy that broke off), the other engine's backup, a file of another kind, an empty file.
+// copy that broke off) or damaged near its end, the other engine's backup, a file of another kind, an empty file. A
+// backup damaged near its end still names its set's version: only the read of the whole file before the restore
+// finds it.
 TEST_F(BackupTest, ARestoreFromAFileThatIsNoWholeBackupSaysSoAndChangesNothing)
 {
     vextest::seed(db(), "INSERT INTO gz_bumen (bumenid, bumenmingcheng) VALUES ('D1', '财务')");
@@ -454,16 +522,27 @@ TEST_F(BackupTest, ARestoreFromAFileThatIsNoWholeBackupSaysSoAndChangesNothing)
         : vextest::sourceFolder() + QStringLiteral("/tests/shell/admin/postgresql_set.backup");
     const QString kind = engine() == db::Engine::PostgreSQL ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite");
     const QString other = engine() == db::Engine::PostgreSQL ? QStringLiteral("SQLite") : QStringLiteral("PostgreSQL");
-    const struct {
+    struct Case {
         const char *what;
         QByteArray content;
-    } cases[] = {
+        bool namesItsVersion = false; // reads as a backup of this program's sets until its whole is read
+    };
+    std::vector<Case> cases = {
         {"cut short", whole.left(whole.size() / 2)},
         {"cut in its first page", whole.left(300)},
         {"the other engine's backup", contentOf(otherEngine)},
         {"a file of another kind", QByteArray(4096, 'x')},
         {"empty", QByteArray()},
     };
+    // Damaged where only the read of the whole file looks. An archive's table of contents (every table's definition,
+    // most of a small set's archive) comes first, then the tables' rows, the version's among the first: cut in the rows
+    // after it, or by its last byte. A set file's schema and version keep their pages.
+    if (engine() == db::Engine::PostgreSQL) {
+        cases.push_back({"its last hundred bytes missing", whole.chopped(100), true});
+        cases.push_back({"its last byte missing", whole.chopped(1), true});
+    } else {
+        cases.push_back({"pages zeroed near its end", withPagesZeroedNearItsEnd(file), true});
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString bad = dir_.filePath(QStringLiteral("bad.bak"));
@@ -471,6 +550,9 @@ TEST_F(BackupTest, ARestoreFromAFileThatIsNoWholeBackupSaysSoAndChangesNothing)
             QFile f(bad);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(c.content);
+        }
+        if (c.namesItsVersion) {
+            ASSERT_EQ(versionNamedIn(bad, engine()), schema::version()) << "the damage reaches what is read first";
         }
         ResetProgramEnd();
         script().clear();
