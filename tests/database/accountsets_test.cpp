@@ -879,12 +879,15 @@ TEST_F(Catalogues, VexdbTellsARefusalOnceAndLogsItsCause)
         const char *what;
         bool pgOnly;
         std::function<void()> refuse, allow;
-        QStringList logged; // what the log holds of the cause
+        // What the log holds of the cause: the refusing trigger's own words, and for a refused COMMIT the server's
+        // warning that the ROLLBACK after it found no transaction, as the layer logs a server's notice ("server:",
+        // the notice in the server's language), which the terminal never shows.
+        QStringList logged;
     } cases[] = {
         {"the statement refused", false, refuseUpdates, allowUpdates, {"refused by a test"}},
         {"the COMMIT refused", true, [&] { vextest::refuseAtCommit(set.db(), "material_list_room", "UPDATE"); },
          [&] { vextest::stopRefusing(set.db(), "material_list_room", "UPDATE"); },
-         {"refused at commit", "there is no transaction in progress"}},
+         {"refused at commit", "server:"}},
     };
     for (const auto &k : cases) {
         if (k.pgOnly && !pg)
