@@ -1247,7 +1247,8 @@ TEST_F(Catalogues, RoleWithoutRightsOnTheCatalogueGetsThePermissionError)
         accountsets::Catalogue theirs(weak);
         const QString error = errorOf([&] { theirs.list(); });
         EXPECT_TRUE(error.contains(spec.catalog)) << error.toStdString();
-        EXPECT_TRUE(error.contains("permission denied") || error.contains("权限")) << error.toStdString();
+        // The refusal as the user reads it (SQLSTATE 42501), never the server's words.
+        EXPECT_TRUE(error.endsWith("：数据库错误：数据库用户没有这项操作的权限")) << error.toStdString();
     }
     EXPECT_EQ(vexdb::run({"list", "--connection", weak.toString()}), 1);
     admin(QStringLiteral("DROP ROLE %1").arg(role));
