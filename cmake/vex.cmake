@@ -203,10 +203,12 @@ function(vex_test_entries program)
 endfunction()
 
 # vex_test_chinese(program [APART] entry filter [entry filter …]) — tests of a program that run once more on a
-# workstation speaking Chinese, as a Chinese desktop does (LANGUAGE=zh_CN: libpq and the PostgreSQL client programs then
-# word their messages in Chinese; LC_ALL=C.UTF-8 keeps a C locale of the caller's from silencing LANGUAGE): ctest
-# entries program_zh_CN_entry, each running the tests its gtest filter names, side by side, labelled as the program is
-# (db: on SQLite and again in the PostgreSQL pass). They keep no record of writes: the program's own entry keeps it.
+# workstation of a Chinese desktop: ctest entries program_zh_CN_entry, each running the tests its gtest filter names,
+# side by side, labelled as the program is (db: on SQLite and again in the PostgreSQL pass). tests/chinese_workstation
+# runs them in the zh_CN.UTF-8 locale (made in <build>/locale, or in VEX_TEST_LOCALES, where the system lacks it), so
+# Qt, the C library, libpq and the PostgreSQL client programs speak Chinese, and, in the PostgreSQL pass, against the
+# server VEX_TEST_PG_CHINESE names when set (scripts/test starts one with TLS on whose messages are Chinese), else
+# against VEX_TEST_PG's. They keep no record of writes: the program's own entry keeps it.
 # APART: these entries never run while the program's own entry runs, since their tests look at every session of the
 # shared server (a backup waits until a pg_dump of the server waits on a lock).
 function(vex_test_chinese program)
@@ -222,9 +224,10 @@ function(vex_test_chinese program)
   while(pairs)
     list(POP_FRONT pairs entry filter)
     set(name ${program}_zh_CN_${entry})
-    add_test(NAME ${name} COMMAND ${program} --gtest_brief=1 --gtest_filter=${filter})
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/chinese_workstation ${CMAKE_BINARY_DIR}/locale
+      $<TARGET_FILE:${program}> --gtest_brief=1 --gtest_filter=${filter})
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};LANG=C.UTF-8;LC_ALL=C.UTF-8;LANGUAGE=zh_CN")
+      "QT_QPA_PLATFORM=offscreen;VEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     if(V_APART)
       set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK ${program})
     endif()

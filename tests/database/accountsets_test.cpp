@@ -879,12 +879,15 @@ TEST_F(Catalogues, VexdbTellsARefusalOnceAndLogsItsCause)
         const char *what;
         bool pgOnly;
         std::function<void()> refuse, allow;
-        QStringList logged; // what the log holds of the cause
+        // What the log holds of the cause: the refusing trigger's own words, and for a refused COMMIT the server's
+        // warning that the ROLLBACK after it found no transaction, as the layer logs a server's notice ("server:",
+        // the notice in the server's language), which the terminal never shows.
+        QStringList logged;
     } cases[] = {
         {"the statement refused", false, refuseUpdates, allowUpdates, {"refused by a test"}},
         {"the COMMIT refused", true, [&] { vextest::refuseAtCommit(set.db(), "material_list_room", "UPDATE"); },
          [&] { vextest::stopRefusing(set.db(), "material_list_room", "UPDATE"); },
-         {"refused at commit", "there is no transaction in progress"}},
+         {"refused at commit", "server:"}},
     };
     for (const auto &k : cases) {
         if (k.pgOnly && !pg)
@@ -1244,7 +1247,8 @@ TEST_F(Catalogues, RoleWithoutRightsOnTheCatalogueGetsThePermissionError)
         accountsets::Catalogue theirs(weak);
         const QString error = errorOf([&] { theirs.list(); });
         EXPECT_TRUE(error.contains(spec.catalog)) << error.toStdString();
-        EXPECT_TRUE(error.contains("permission denied") || error.contains("权限")) << error.toStdString();
+        // The refusal as the user reads it (SQLSTATE 42501), never the server's words.
+        EXPECT_TRUE(error.endsWith("：数据库错误：数据库用户没有这项操作的权限")) << error.toStdString();
     }
     EXPECT_EQ(vexdb::run({"list", "--connection", weak.toString()}), 1);
     admin(QStringLiteral("DROP ROLE %1").arg(role));

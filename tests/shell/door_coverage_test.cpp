@@ -66,23 +66,39 @@ QStringList registryWindows()
     return out;
 }
 
-// The lines the test programs recorded, each "program test<TAB>…"; empty (the test skipped) before ctest's check.
-QStringList recordedByThePrograms()
+const db::Engine kEngines[] = {db::Engine::SQLite, db::Engine::PostgreSQL};
+
+// The lines the test programs recorded, each "program test<TAB>…", for each engine their account sets were on (only
+// the engines some program ran on); empty (the test skipped) before ctest's check.
+QMap<db::Engine, QStringList> recordedByThePrograms()
 {
     const QString folder = qEnvironmentVariable("VEX_WRITE_RECORD");
     if (folder.isEmpty() || !qEnvironmentVariableIsSet("VEX_WRITE_RECORD_CHECK"))
         return {};
-    QStringList lines;
-    const QStringList programs = QDir(folder).entryList({QStringLiteral("*.txt")}, QDir::Files);
-    EXPECT_FALSE(programs.isEmpty()) << "no record in " << folder.toStdString();
-    for (const QString &program : programs) {
-        QFile f(QDir(folder).filePath(program));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << program.toStdString();
-        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            lines << program.section(QLatin1Char('.'), 0, 0) + QLatin1Char(' ') + line;
+    QMap<db::Engine, QStringList> lines;
+    for (const db::Engine engine : kEngines) {
+        const QString ending = QLatin1Char('.') + vextest::recordEngine(engine) + QStringLiteral(".txt");
+        const QStringList programs = QDir(folder).entryList({QLatin1Char('*') + ending}, QDir::Files);
+        for (const QString &program : programs) {
+            QFile f(QDir(folder).filePath(program));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << program.toStdString();
+            for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                lines[engine] << program.chopped(ending.size()) + QLatin1Char(' ') + line;
+        }
     }
+    EXPECT_FALSE(lines.isEmpty()) << "no record in " << folder.toStdString();
     return lines;
 }
+
+QStringList allLines(const QMap<db::Engine, QStringList> &recorded)
+{
+    QStringList out;
+    for (const QStringList &lines : recorded)
+        out += lines;
+    return out;
+}
+
+const char *engineName(db::Engine engine) { return engine == db::Engine::PostgreSQL ? "PostgreSQL" : "SQLite"; }
 
 QStringList listed(const char *const *begin, const char *const *end)
 {
@@ -123,7 +139,8 @@ TEST(DoorCoverage, EveryWindowThatWritesHasDoorRows)
 // kWritesWithoutRows; a window listed as writing nothing made none.
 TEST(DoorCoverage, EveryWriteAWindowMadeHasADoorRow)
 {
-    const QStringList lines = recordedByThePrograms(); // "program test<TAB>row|write<TAB>window<TAB>control" among them
+    // "program test<TAB>row|write<TAB>window<TAB>control" among them
+    const QStringList lines = allLines(recordedByThePrograms());
     if (lines.isEmpty())
         GTEST_SKIP() << "checked after every test program has run (ctest's door_write_coverage)";
     const QStringList nothing = listed(std::begin(kWriteNothing), std::end(kWriteNothing));
@@ -149,32 +166,53 @@ TEST(DoorCoverage, EveryWriteAWindowMadeHasADoorRow)
 
 // The record of every test program, read against the sources: each write site of the product ran as a door row's own
 // write (or nested in one) in some program, or is named with its reason in vextest::sitesWithoutDoorRows(); each write
-// the record holds was made at a site the sources show (a test's own writes, under tests/, aside).
+// the record holds was made at a site the sources show (a test's own writes, under tests/, aside). A site that writes
+// on one engine only (vextest::sitesOfOneEngine()) is required when some program ran on that engine, and made no write
+// in a run on the other: a suite run wholly on PostgreSQL holds it to no door row, one on SQLite does.
 TEST(DoorCoverage, EveryWriteSiteRunsUnderADoorRow)
 {
-    const QStringList lines = recordedByThePrograms(); // "program test<TAB>site|row site<TAB>file:line" among them
-    if (lines.isEmpty())
+    // "program test<TAB>site|row site<TAB>file:line" among them
+    const QMap<db::Engine, QStringList> recorded = recordedByThePrograms();
+    if (recorded.isEmpty())
         GTEST_SKIP() << "checked after every test program has run (ctest's door_write_coverage)";
     const vextest::SourceSites sources(vextest::sourceFolder());
     ASSERT_FALSE(sources.sites().isEmpty()) << "no write site in " << vextest::sourceFolder().toStdString();
     QSet<QString> underRows, unknownPlaces;
-    QMap<QString, QString> ranIn; // a site, and a test that ran it
-    for (const QString &line : lines) {
-        const QStringList field = line.split(QLatin1Char('\t'));
-        if (field.size() != 3 || field[2].startsWith(QLatin1String("tests/")))
-            continue;
-        const QString site = sources.siteAt(field[2]);
-        if (site.isEmpty()) {
-            if (!unknownPlaces.contains(field[2]))
-                ADD_FAILURE() << "a write made at " << field[2].toStdString() << " (in " << field[0].toStdString()
-                              << ") is at no write site the sources show";
-            unknownPlaces.insert(field[2]);
-            continue;
+    QMap<QString, QString> ranIn;                  // a site, and a test that ran it
+    QMap<db::Engine, QMap<QString, QString>> ranOn; // for each engine, a site and a test that ran it on the engine
+    for (auto r = recorded.cbegin(); r != recorded.cend(); ++r) {
+        for (const QString &line : r.value()) {
+            const QStringList field = line.split(QLatin1Char('\t'));
+            if (field.size() != 3 || field[2].startsWith(QLatin1String("tests/")))
+                continue;
+            const QString site = sources.siteAt(field[2]);
+            if (site.isEmpty()) {
+                if (!unknownPlaces.contains(field[2]))
+                    ADD_FAILURE() << "a write made at " << field[2].toStdString() << " (in " << field[0].toStdString()
+                                  << ") is at no write site the sources show";
+                unknownPlaces.insert(field[2]);
+                continue;
+            }
+            if (field[1] == QLatin1String("row site"))
+                underRows.insert(site);
+            if (!ranIn.contains(site))
+                ranIn.insert(site, field[0]);
+            if (!ranOn[r.key()].contains(site))
+                ranOn[r.key()].insert(site, field[0]);
         }
-        if (field[1] == QLatin1String("row site"))
-            underRows.insert(site);
-        if (!ranIn.contains(site))
-            ranIn.insert(site, field[0]);
+    }
+    QSet<QString> notRunHere; // sites of one engine whose engine no program ran on
+    for (const vextest::SiteOfOneEngine &s : vextest::sitesOfOneEngine()) {
+        const QString site = QString::fromUtf8(s.file) + QLatin1Char('\t') + QString::fromUtf8(s.function);
+        EXPECT_TRUE(sources.sites().contains(site)) << s.file << " " << s.function << " makes no write";
+        EXPECT_STRNE(s.otherwise, "") << s.file << " " << s.function;
+        for (const db::Engine other : kEngines)
+            if (other != s.engine && ranOn.value(other).contains(site))
+                ADD_FAILURE() << s.file << " " << s.function << " is listed as writing on " << engineName(s.engine)
+                              << " only, but " << ranOn.value(other).value(site).toStdString() << " made a write there on "
+                              << engineName(other);
+        if (!recorded.contains(s.engine))
+            notRunHere.insert(site);
     }
     QSet<QString> exempt;
     for (const vextest::SiteWithoutRows &s : vextest::sitesWithoutDoorRows()) {
@@ -186,7 +224,7 @@ TEST(DoorCoverage, EveryWriteSiteRunsUnderADoorRow)
         EXPECT_STRNE(s.why, "") << s.file << " " << s.function;
     }
     for (auto s = sources.sites().cbegin(); s != sources.sites().cend(); ++s) {
-        if (underRows.contains(s.key()) || exempt.contains(s.key()))
+        if (underRows.contains(s.key()) || exempt.contains(s.key()) || notRunHere.contains(s.key()))
             continue;
         ADD_FAILURE() << "the write site " << QString(s.key()).replace(QLatin1Char('\t'), QLatin1Char(' ')).toStdString()
                       << " runs under no door row's COMMIT faults ("

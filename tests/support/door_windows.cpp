@@ -3,6 +3,7 @@
 #include "platform/db/db.h"
 #include "platform/db/write_observer.h"
 #include "tests/support/refusing_commit.h"
+#include "tests/support/support.h"
 #include "tests/support/write_sites.h"
 
 #include <QCoreApplication>
@@ -159,7 +160,8 @@ void ended(const QSqlDatabase &, std::exception_ptr thrown)
     r.rowWindows.insert(w.window);
 }
 
-// Keeps the program's record in the folder VEX_WRITE_RECORD names, in place of the lines of the tests run.
+// Keeps the program's record in the folder VEX_WRITE_RECORD names, in place of the lines of the tests run, in the file
+// of the engine its account sets were on: a run on one engine leaves the other's record as it was.
 void keep()
 {
     const QString folder = qEnvironmentVariable("VEX_WRITE_RECORD");
@@ -168,6 +170,7 @@ void keep()
     const Record &r = record();
     QDir().mkpath(folder);
     QFile file(folder + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+               QLatin1Char('.') + recordEngine(onPostgres() ? db::Engine::PostgreSQL : db::Engine::SQLite) +
                QStringLiteral(".txt"));
     QStringList out;
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -194,6 +197,11 @@ class RecordListener : public ::testing::EmptyTestEventListener {
 };
 
 } // namespace
+
+QString recordEngine(db::Engine engine)
+{
+    return engine == db::Engine::PostgreSQL ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
+}
 
 const std::vector<DoorWindow> &doorWindows()
 {

@@ -16,11 +16,14 @@
 // press or making ready runs are writes like any test's. The record keeps too where each write was made (its site,
 // write_sites.h, as "file:line"), in any thread: "site<TAB>file:line", and "row site<TAB>file:line" for a row's own
 // write and the writes nested in it. With VEX_WRITE_RECORD naming a folder, each program keeps what its tests
-// recorded in <folder>/<program>.txt, each line "test<TAB>row|write<TAB>window<TAB>control" or
-// "test<TAB>site|row site<TAB>file:line"; a run of some of its tests replaces only their lines. The coverage test
-// reads the folder: every write a window made must be some door row's own write too, and every write site of the
-// product must run as one.
+// recorded in <folder>/<program>.<engine>.txt, the engine its account sets were on (recordEngine: SQLite, or
+// PostgreSQL when VEX_TEST_PG is set), each line "test<TAB>row|write<TAB>window<TAB>control" or
+// "test<TAB>site|row site<TAB>file:line"; a run of some of its tests replaces only their lines of that engine. The
+// coverage test reads the folder: every write a window made must be some door row's own write too, and every write
+// site of the product must run as one.
 #pragma once
+#include "platform/db/db.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -29,6 +32,9 @@
 class QWidget;
 
 namespace vextest {
+
+// The name of an engine in the record's file names: "sqlite", "postgresql".
+QString recordEngine(db::Engine engine);
 
 struct DoorWindow {
     const char *window; // the registered class name the menus and the kind registry open

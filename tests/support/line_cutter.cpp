@@ -47,6 +47,11 @@ quint32 be32(const char *p)
     return quint32(uchar(p[0])) << 24 | quint32(uchar(p[1])) << 16 | quint32(uchar(p[2])) << 8 | quint32(uchar(p[3]));
 }
 
+// The requests for an encrypted line (TLS, GSSAPI) a client may send before its startup message: the length (8) and
+// the request's code, without a type byte.
+constexpr quint32 kSslRequest = 80877103;
+constexpr quint32 kGssEncRequest = 80877104;
+
 // The program's side of one connection, read message by message: tells whether what came last sent a COMMIT — a
 // simple query whose text ends in COMMIT, or the run (Bind) of a statement prepared from the text COMMIT, as the
 // statements the program sends together in one round trip are.
@@ -65,7 +70,7 @@ public:
                 if (quint32(buffer_.size()) < length)
                     break;
                 const quint32 code = be32(buffer_.constData() + 4);
-                if (code != 80877103 && code != 80877104) // SSL and GSS encryption requests
+                if (code != kSslRequest && code != kGssEncRequest)
                     startup_ = false;
                 buffer_.remove(0, length);
                 continue;
@@ -147,6 +152,38 @@ bool sendAll(int fd, const char *data, ssize_t size)
         size -= n;
     }
     return true;
+}
+
+// The relay reads the line, so it speaks no encryption, as a plain forwarder does: each request for an encrypted line
+// is answered 'N' here, never passed to the server (which would answer it, and the client would then speak TLS through
+// the relay), and the client goes on in the clear; a server with TLS on still accepts the plain line. Returns through
+// `rest` what the client sent after its requests (its startup message, or the start of it), to be passed on; false
+// when the client went or the relay stops first.
+bool declineEncryption(int client, QByteArray *rest, const std::atomic<bool> &stop)
+{
+    QByteArray got;
+    while (!stop) {
+        if (got.size() >= 8) {
+            const quint32 length = be32(got.constData()), code = be32(got.constData() + 4);
+            if (length != 8 || (code != kSslRequest && code != kGssEncRequest)) {
+                *rest = got;
+                return true;
+            }
+            if (!sendAll(client, "N", 1))
+                return false;
+            got.remove(0, 8);
+            continue;
+        }
+        pollfd p{client, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        char buffer[512];
+        const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        got.append(buffer, n);
+    }
+    return false;
 }
 
 } // namespace
@@ -280,7 +317,13 @@ void LineCutter::relay(int client)
     QByteArray swallowed;
     CommitWatch watch;
     char buffer[65536];
-    while (!stop_) {
+    QByteArray startup;
+    bool open = declineEncryption(client, &startup, stop_);
+    if (open) {
+        watch.feed(startup.constData(), startup.size());
+        open = sendAll(server, startup.constData(), startup.size());
+    }
+    while (open && !stop_) {
         pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
         if (::poll(p, 2, 50) <= 0)
             continue;

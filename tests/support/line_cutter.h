@@ -5,7 +5,9 @@
 // thread of its own (the program's statements block the test's thread while they wait for an answer). Given the
 // folder of the server's Unix socket for its host (as the client library takes a host), it reaches the server through
 // that socket: a forwarder (a tunnel, a relay service, a pooler) whose own line to the server stays alive when the
-// program's line to it dies, as the test's network's loopback is taken down.
+// program's line to it dies, as the test's network's loopback is taken down. The relay reads what passes, so it speaks
+// no TLS: it answers a client's request for an encrypted line itself, with no, and the connection goes in the clear,
+// while the program's direct connections to a server with TLS on keep their TLS.
 //
 //   vextest::LineCutter cutter(spec.host, spec.port);
 //   QSqlDatabase c = db::open(cutter.through(spec), "till");

@@ -162,6 +162,16 @@ QString SourceSites::siteAt(const QString &place) const
     return sites_.contains(site) ? site : QString();
 }
 
+const std::vector<SiteOfOneEngine> &sitesOfOneEngine()
+{
+    static const std::vector<SiteOfOneEngine> list = {
+        {"common/routines.cpp", "DrawBillNumber", db::Engine::SQLite,
+         "on PostgreSQL a number is drawn by one statement that commits by itself (an exempt write, "
+         "db::Exemption::NumberDraw)"},
+    };
+    return list;
+}
+
 const std::vector<SiteWithoutRows> &sitesWithoutDoorRows()
 {
     static const std::vector<SiteWithoutRows> list = {

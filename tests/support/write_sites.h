@@ -8,6 +8,8 @@
 // requires every site of the product to run as a door row's own write (under the row's refused COMMIT) at least once,
 // or to be named with its reason in sitesWithoutDoorRows().
 #pragma once
+#include "platform/db/db.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -36,6 +38,17 @@ private:
     // For each file, the functions' first lines and names.
     QMap<QString, QMap<int, QString>> functions_;
 };
+
+// Sites whose write is made on one engine only, each with how the function writes on the other (there it makes no
+// db::Write, so no test on that engine's account sets can run the site). The coverage test requires such a site to run
+// under a door row when the programs ran on its engine, and a run on the other engine to make no write there.
+struct SiteOfOneEngine {
+    const char *file;
+    const char *function;
+    db::Engine engine;
+    const char *otherwise;
+};
+const std::vector<SiteOfOneEngine> &sitesOfOneEngine();
 
 // Sites no door row runs as its own write, each with why.
 struct SiteWithoutRows {

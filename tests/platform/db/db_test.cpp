@@ -1195,6 +1195,75 @@ TEST_F(DbLayer, ACommitCompletedBeforeTheLineGoesIsSavedAndTheNextUseReconnects)
     db::close(name);
 }
 
+// A line that drops under a statement leaves the client library's own failure: no SQLSTATE, and words in the
+// workstation's language (Chinese on a Chinese desktop, others again on a TLS line). The layer knows it by the state of
+// the connection, wherever it meets it: a statement run by Qt's driver, statements sent together in one round trip,
+// or the COMMIT the layer sends alone (after held writes with a value Qt's driver binds its own way, which go one by
+// one). Each is told as a lost connection with nothing saved, and the COMMIT whose answer went with the line as
+// unknown, the row the server committed being there; the next use reconnects. (A COMMIT sent together with held writes
+// or a last step: ACommitWhoseAnswerIsLost…, AGuardedBlockInAWritesLastStep….)
+TEST_F(DbLayer, ALineThatDropsIsToldByTheConnectionWhereverTheLayerMeetsIt)
+{
+    if (d.engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL: a server's line";
+    vextest::LineCutter cutter(d.spec().host, d.spec().port);
+    ASSERT_TRUE(cutter.listening()) << cutter.whyNot().toStdString();
+    const QString lost = QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，也没有保存任何数据；再次操作时将重新连接。");
+    const QString unknown = QStringLiteral("提交时与服务器的连接断开，无法确定是否已经保存，请重新查询单据后再操作");
+    const QString insert = QStringLiteral("INSERT INTO t (id, name, d) VALUES (?, ?, ?)");
+    const struct {
+        const char *what;
+        std::function<void()> arm;                            // the drop
+        std::function<void(const QSqlDatabase &, int)> action; // what meets it, writing the row `id` where it writes
+        db::ErrorKind kind;
+        QString told;
+        int stored; // rows of that id the server holds afterwards
+    } cases[] = {
+        {"a read run by the driver", [&] { cutter.cutAtNext("COUNT(*) + 1"); },
+         [&](const QSqlDatabase &c, int) { db::scalar(c, "SELECT COUNT(*) + 1 FROM t"); },
+         db::ErrorKind::ConnectionLost, lost, 0},
+        {"statements sent together in a write", [&] { cutter.cutAtNext("COUNT(*) + 2"); },
+         [&](const QSqlDatabase &c, int id) {
+             db::Write(c).run([&] {
+                 db::exec(c, insert, {id, "first", "text"});
+                 db::runTogether(c, {{"SELECT COUNT(*) + 2 FROM t", {}}, {"SELECT COUNT(*) + 3 FROM t", {}}});
+             });
+         },
+         db::ErrorKind::ConnectionLost, lost, 0},
+        {"the COMMIT after a held write with a date", [&] { cutter.cutAfterNextCommit(); },
+         [&](const QSqlDatabase &c, int id) {
+             db::Write(c).run([&] { db::holdWrite(c, {insert, {id, "dated", QDate(2026, 12, 17)}}); });
+         },
+         db::ErrorKind::CommitUnknown, unknown, 1},
+    };
+    int id = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        ++id;
+        const QString name = QStringLiteral("line_that_drops_%1").arg(id);
+        {
+            const QSqlDatabase c = db::open(cutter.through(d.spec()), name);
+            k.arm();
+            try {
+                k.action(c, id);
+                ADD_FAILURE() << "the action went through a dropped line";
+            } catch (const db::Error &e) {
+                EXPECT_EQ(e.kind(), k.kind) << e.cause().toStdString();
+                EXPECT_EQ(e.text(), k.told) << e.cause().toStdString();
+            }
+            EXPECT_TRUE(cutter.cut());
+            EXPECT_FALSE(db::inTransaction(c));
+            EXPECT_EQ(db::scalar(d.db(), "SELECT COUNT(*) FROM t WHERE id = ?", {id}).toInt(), k.stored);
+            try {
+                EXPECT_EQ(db::scalar(c, "SELECT COUNT(*) FROM t WHERE id = ?", {id}).toInt(), k.stored);
+            } catch (const db::Error &e) {
+                ADD_FAILURE() << "the next use did not reconnect: " << e.cause().toStdString();
+            }
+        }
+        db::close(name);
+    }
+}
+
 namespace {
 
 // The messages of Qt's own code: its SQL drivers warn in the default category.
