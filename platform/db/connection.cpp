@@ -390,7 +390,7 @@ void raise(const QSqlDatabase &db, const QSqlError &failure, const QString &what
     throwIfWallRefusal(db, failure, what);
     // The client library's own failure on a broken connection is the connection's (pg::withConnectionState); a
     // statement refused because the connection is closed carries no driver error at all.
-    const QSqlError error = pg::withConnectionState(pg::handleOf(db), failure);
+    const QSqlError error = pg::withConnectionState(db, failure);
     const ErrorKind kind = db.isOpen() ? classify(error) : ErrorKind::ConnectionLost;
     if (what == kWriteGuard && kind != ErrorKind::ConnectionLost) {
         // The write transaction could not have its share of the set: a restore holds it whole.

@@ -115,6 +115,16 @@ QSqlError withConnectionState(PGconn *conn, const QSqlError &error)
     return QSqlError(error.driverText(), error.databaseText(), QSqlError::ConnectionError, QStringLiteral("08006"));
 }
 
+QSqlError withConnectionState(const QSqlDatabase &db, const QSqlError &error)
+{
+    if (db.driverName() != QLatin1String("QPSQL"))
+        return error;
+    PGconn *const conn = handleOf(db);
+    if (conn || error.type() == QSqlError::NoError || !error.nativeErrorCode().isEmpty())
+        return withConnectionState(conn, error);
+    return QSqlError(error.driverText(), error.databaseText(), QSqlError::ConnectionError, QStringLiteral("08006"));
+}
+
 PGconn *handleOf(const QSqlDatabase &db)
 {
     if (!db.isOpen() || !db.driver())

@@ -21,6 +21,10 @@ pg_conn *handleOf(const QSqlDatabase &db);
 // connection's failure, SQLSTATE 08006, so that it is judged by its code like the server's own. Any other failure
 // comes back as it is.
 QSqlError withConnectionState(pg_conn *conn, const QSqlError &error);
+// The same on a connection of the layer: Qt's driver no longer calls a connection open once the library holds it
+// broken (and has no handle to give then), so a PostgreSQL connection that is not open is such a connection. Another
+// engine's failure comes back as it is.
+QSqlError withConnectionState(const QSqlDatabase &db, const QSqlError &error);
 
 // The text of a statement with "?" parameters in PostgreSQL's numbered form ($1, $2, …), as Qt's driver numbers them:
 // quoted texts and quoted names are left as they are. *count gets the number of parameters.

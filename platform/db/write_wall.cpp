@@ -796,7 +796,7 @@ bool runOwn(const QSqlDatabase &db, const QString &sql, QSqlError *failure, QVar
         return true;
     if (!failure)
         raise(db, p.error(), sql);
-    *failure = pg::withConnectionState(pg::handleOf(db), p.error());
+    *failure = pg::withConnectionState(db, p.error());
     return false;
 }
 

@@ -1250,6 +1250,8 @@ TEST_F(DbLayer, ALineThatDropsIsToldByTheConnectionWhereverTheLayerMeetsIt)
             } catch (const db::Error &e) {
                 EXPECT_EQ(e.kind(), k.kind) << e.cause().toStdString();
                 EXPECT_EQ(e.text(), k.told) << e.cause().toStdString();
+                // Known by its code as the server's own failures are: the connection's (class 08).
+                EXPECT_TRUE(e.nativeCode().startsWith("08")) << e.cause().toStdString();
             }
             EXPECT_TRUE(cutter.cut());
             EXPECT_FALSE(db::inTransaction(c));
