@@ -490,7 +490,7 @@ bool laterFormat(const QString &a, const QString &b)
 }
 
 // The archive format this workstation's client programs write (and the latest its pg_restore reads): that of a
-// backup of the set's smallest table's definition, made now. Empty when it could not be made.
+// backup of the definition of the set's table db_version, made now. Empty when it could not be made.
 QString ownArchiveFormat(const QSqlDatabase &db, const PgTarget &target)
 {
     QTemporaryDir dir;
